@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and benchmarking Lumivra needs.
+# Idempotent: when everything is present it only checks and returns quickly.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-tools-dev
+  libqt6svg6 libgl-dev
+  # picture formats and colour
+  zlib1g-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev libopenjp2-7-dev liblcms2-dev
+  libexiv2-dev libraw-dev libwebp-dev libimagequant-dev libsane-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # virtual display for running the editor and GUI tests headless
+  xvfb xauth
+  # side-by-side benchmark peers
+  imagemagick libvips-tools
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
