@@ -226,45 +226,40 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
     }
 }
 
-void TCanvas::Draw(int x, int y, const TRaster& src) {
-    if (src.Empty()) return;
-    if (FRaster == &src) {
-        const TRaster copy = src;
-        Draw(x, y, copy);
-        return;
-    }
-    const TRect r = TRect{x, y, x + src.Width(), y + src.Height()}.Intersect({0, 0, Width(), Height()});
-    if (r.IsEmpty()) return;
-    for (int yy = r.Top; yy < r.Bottom; ++yy) {
-        const std::uint8_t* s = src.Pixel(r.Left - x, yy - y);
-        if (FRaster) {
-            std::memcpy(FRaster->Pixel(r.Left, yy), s, std::size_t(r.Width()) * 3);
-        } else {
-            std::uint8_t* d = FByteMap->Pixel(r.Left, yy);
-            for (int i = 0; i < r.Width(); ++i) d[i] = s[i * 3 + 2];
-        }
+// Copies one row of n pixels between planes of 3 or 1 bytes a pixel; a colour written to a
+// byte map gives its red byte, a byte written to a raster gives a grey.
+template <int From, int To>
+static void CopyRow(const std::uint8_t* s, std::uint8_t* d, int n) {
+    if constexpr (From == To) {
+        std::memcpy(d, s, std::size_t(n) * From);
+    } else if constexpr (From == 3) {
+        for (int i = 0; i < n; ++i) d[i] = s[i * 3 + 2];
+    } else {
+        for (int i = 0; i < n; ++i) d[i * 3] = d[i * 3 + 1] = d[i * 3 + 2] = s[i];
     }
 }
 
-void TCanvas::Draw(int x, int y, const TByteMap& src) {
+template <typename Plane>
+void TCanvas::DrawPlane(int x, int y, const Plane& src) {
     if (src.Empty()) return;
-    if (FByteMap == &src) {
-        const TByteMap copy = src;
-        Draw(x, y, copy);
+    if (static_cast<const void*>(FRaster) == &src || static_cast<const void*>(FByteMap) == &src) {
+        const Plane copy = src;
+        DrawPlane(x, y, copy);
         return;
     }
+    constexpr int N = Plane::kBytesPerPixel;
     const TRect r = TRect{x, y, x + src.Width(), y + src.Height()}.Intersect({0, 0, Width(), Height()});
-    if (r.IsEmpty()) return;
     for (int yy = r.Top; yy < r.Bottom; ++yy) {
         const std::uint8_t* s = src.Pixel(r.Left - x, yy - y);
-        if (FByteMap) {
-            std::memcpy(FByteMap->Pixel(r.Left, yy), s, std::size_t(r.Width()));
-        } else {
-            std::uint8_t* d = FRaster->Pixel(r.Left, yy);
-            for (int i = 0; i < r.Width(); ++i) d[i * 3] = d[i * 3 + 1] = d[i * 3 + 2] = s[i];
-        }
+        if (FRaster)
+            CopyRow<N, 3>(s, FRaster->Pixel(r.Left, yy), r.Width());
+        else
+            CopyRow<N, 1>(s, FByteMap->Pixel(r.Left, yy), r.Width());
     }
 }
+
+void TCanvas::Draw(int x, int y, const TRaster& src) { DrawPlane(x, y, src); }
+void TCanvas::Draw(int x, int y, const TByteMap& src) { DrawPlane(x, y, src); }
 
 void TCanvas::StretchDraw(const TRect& rect, const TRaster& src) {
     if (src.Empty()) return;

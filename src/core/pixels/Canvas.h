@@ -70,6 +70,8 @@ private:
     void HLine(int x1, int x2, int y, TColor c);  // x1..x2 inclusive, clipped
     void ThinLine(int x0, int y0, int x1, int y1, TColor c);
     void WideLine(int x0, int y0, int x1, int y1, int width, TColor c);
+    template <typename Plane>
+    void DrawPlane(int x, int y, const Plane& src);
 
     TRaster* FRaster = nullptr;
     TByteMap* FByteMap = nullptr;

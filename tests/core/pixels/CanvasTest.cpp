@@ -205,4 +205,11 @@ TEST(Canvas, ByteMapCanvasWritesGreyLevels) {
     c.MoveTo(0, 0);
     c.LineTo(4, 0);
     EXPECT_EQ(alpha.Get(3, 0), 255);
+    // A colour raster drawn onto a byte map gives its red bytes, and the other way round grey.
+    c.Draw(2, 1, TRaster(2, 1, RGB(40, 50, 60)));
+    EXPECT_EQ(alpha.Get(3, 1), 40);
+    TRaster colour(2, 2, clBlue);
+    TCanvas(colour).Draw(1, 1, alpha);
+    EXPECT_EQ(colour.GetColor(1, 1), RGB(200, 200, 200));
+    EXPECT_EQ(colour.GetColor(0, 1), clBlue);
 }
