@@ -209,7 +209,7 @@ TEST(Canvas, ByteMapCanvasWritesGreyLevels) {
     c.Draw(2, 1, TRaster(2, 1, RGB(40, 50, 60)));
     EXPECT_EQ(alpha.Get(3, 1), 40);
     TRaster colour(2, 2, clBlue);
-    TCanvas(colour).Draw(1, 1, alpha);
+    TCanvas(colour).Draw(1, 0, alpha);  // alpha (0, 1) is 200
     EXPECT_EQ(colour.GetColor(1, 1), RGB(200, 200, 200));
     EXPECT_EQ(colour.GetColor(0, 1), clBlue);
 }
