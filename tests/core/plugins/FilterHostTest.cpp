@@ -287,6 +287,28 @@ TEST_F(FilterHost, TilesAreWrittenBackAndMasked) {
     EXPECT_EQ(Buffer, inverted);
 }
 
+TEST_F(FilterHost, WriteBackKeepsTheLayoutItWasHandedOutWith) {
+    // The first tile carries green only; the plug-in asks for all three planes next. The
+    // first tile goes back as green, not as three planes read from a one-plane buffer.
+    Config->TileRows = 2;
+    Config->GreenFirstTile = true;
+    EXPECT_TRUE(Run("InvertMain"));
+    const TRaster inverted = Inverted(Picture);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const TColor want = y < 2 ? (Picture.GetColor(x, y) ^ 0x00FF00) : inverted.GetColor(x, y);
+            EXPECT_EQ(Buffer.GetColor(x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(FilterHost, AboutGetsTheAboutRecord) {
+    ASSERT_TRUE(Host.LoadPlugin(Plugin("ProbeMain")));
+    Host.ShowAbout();
+    Host.UnloadPlugin();
+    EXPECT_EQ(Selectors(), std::vector<int>{filterSelectorAbout});
+    EXPECT_TRUE(Log->AboutSeenPlatformData);
+}
+
 TEST_F(FilterHost, PlaneTransfers) {
     struct Case {
         const char* what;

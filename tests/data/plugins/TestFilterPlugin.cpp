@@ -54,6 +54,11 @@ bool Common(std::int16_t selector, TFilterRecord* r, std::intptr_t* data, std::i
         *data = 12345;
         return false;
     }
+    if (selector == filterSelectorAbout) {
+        const auto* about = reinterpret_cast<const TAboutRecord*>(r);
+        gLog.AboutSeenPlatformData = about->platformData && about->platformData->hwnd == nullptr;
+        return false;
+    }
     if (selector == filterSelectorStart) {
         gLog.FpuAtStart = FpuWord();
         if (gConfig.ClearAutoMask) r->autoMask = 0;
@@ -147,12 +152,14 @@ __attribute__((visibility("default"))) void InvertMain(std::int16_t selector, vo
     const int tile = gConfig.TileRows > 0 ? gConfig.TileRows : h;
     if (selector == filterSelectorStart) {
         r->outRect = {0, 0, std::int16_t(Clip(tile, 0, h)), std::int16_t(w)};
-        r->outLoPlane = 0, r->outHiPlane = 2;
+        r->outLoPlane = gConfig.GreenFirstTile ? 1 : 0;
+        r->outHiPlane = gConfig.GreenFirstTile ? 1 : 2;
     } else if (selector == filterSelectorContinue) {
         const int rows = r->outRect.bottom - r->outRect.top;
         auto* out = static_cast<std::uint8_t*>(r->outData);
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < w * 3; ++x) out[y * r->outRowBytes + x] ^= 0xFF;
+            for (int x = 0; x < r->outRowBytes; ++x) out[y * r->outRowBytes + x] ^= 0xFF;
+        r->outLoPlane = 0, r->outHiPlane = 2;
         const int next = r->outRect.bottom;
         if (next >= h) r->outRect = TVRect{};
         else r->outRect = {std::int16_t(next), 0, std::int16_t(Clip(next + tile, 0, h)), std::int16_t(w)};

@@ -18,6 +18,7 @@ struct TTestPluginConfig {
     std::int32_t InCopyBytes = 0, MaskCopyBytes = 0;  // bytes recorded from inData and maskData
     // InvertMain: rows per tile (0: the whole picture at once).
     std::int32_t TileRows = 0;
+    bool GreenFirstTile = false;    // InvertMain: the first tile asks for plane 1 only
     bool ClearAutoMask = false;     // writes 0 to the autoMask byte at Start
     bool OneBlockParameters = false;  // parameter handle and data in one block
     bool CallServices = false;        // ProbeMain: exercise the callbacks at Start
@@ -46,6 +47,7 @@ struct TTestPluginLog {
     std::int16_t ColorResult;
     lumivra::TColorServicesInfo ColorInfo;
     std::int16_t DisplayResult;
+    bool AboutSeenPlatformData;  // About: the record's platform data holds no window
 };
 
 extern "C" {
