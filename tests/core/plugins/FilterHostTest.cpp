@@ -353,6 +353,22 @@ TEST_F(FilterHost, PlaneTransfers) {
     }
 }
 
+TEST_F(FilterHost, RequestsBeyondThePictureAndItsPlanes) {
+    // The whole 16-bit plane of coordinates, planes -2 to 4: clipped to the picture; the
+    // bytes of planes the host does not have are left as they are (zero in a new buffer).
+    Config->InRect = {-32768, -32768, 32767, 32767};
+    Config->InLo = -2, Config->InHi = 4;
+    Config->InCopyBytes = 5 * 5 * 7;
+    ASSERT_TRUE(Run("ProbeMain"));
+    EXPECT_EQ(Log->InColumnBytes, 7);
+    EXPECT_EQ(Log->InRowBytes, 35);
+    for (int i = 0; i < 25; ++i) {
+        const std::uint8_t* px = Picture.Pixel(i % 5, i / 5);
+        const std::uint8_t* got = Log->InBytes + i * 7;
+        EXPECT_EQ(std::vector<int>(got, got + 7), (std::vector<int>{0, 0, px[2], px[1], px[0], 0, 0})) << i;
+    }
+}
+
 TEST_F(FilterHost, MaskTransfer) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) Mask.Set(x, y, std::uint8_t(x * 10 + y));
