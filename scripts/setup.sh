@@ -14,6 +14,10 @@ PACKAGES=(
   libexiv2-dev libraw-dev libwebp-dev libimagequant-dev libsane-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Windows cross compilers: test .8bf modules with PIPL resources, the 32-bit plug-in
+  # record layout check
+  gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
+  gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   # virtual display for running the editor and GUI tests headless
   xvfb xauth
   # side-by-side benchmark peers
