@@ -384,6 +384,24 @@ private slots:
         QCOMPARE(colour, pixel.x() < 0 ? start : RGB(255, 255, 255));
     }
 
+    // The platform's own screen grab (whatever it gives here) feeds the eyedropper safely.
+    void opensWithTheRealScreenGrab() {
+        TZenthColorDialog dialog;
+        TColor colour = RGB(1, 2, 3);
+        bool picked = false;
+        QVERIFY(RunExecute(dialog, colour, [&] {
+            QWidget* pip = dialog.PipImage;
+            Press(pip, QPoint(5, 5));
+            for (const QPoint at : {QPoint(0, 0), QPoint(6, -6), QPoint(100, 100), QPoint(-50, 5000)})
+                SendMouse(pip, QEvent::MouseMove, pip->mapFromGlobal(at), at, Qt::NoButton, Qt::LeftButton);
+            Release(pip, QPoint(5, 5));
+            picked = dialog.Shape1->Color() == dialog.Color();
+            return true;
+        }));
+        QVERIFY(picked);
+        QCOMPARE(colour, dialog.Color());
+    }
+
     void edgesSnapToTheWorkArea_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QPoint>("to");
