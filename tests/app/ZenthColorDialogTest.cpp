@@ -13,8 +13,8 @@
 
 using lumivra::RGB;
 using lumivra::TColor;
-using lumivra::TScreenCopy;
 using lumivra::TZenthColorDialog;
+using TScreenCopy = lumivra::TZenthColorDialog::TScreenCopy;
 
 Q_DECLARE_METATYPE(lumivra::TZenthColorDialog::TColorField)
 

@@ -66,7 +66,7 @@ QImage ArrowPicture(bool pointRight) {
     return arrow;
 }
 
-TScreenCopy GrabDesktop() {
+TZenthColorDialog::TScreenCopy GrabDesktop() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
     // Window 0 is the whole desktop; the rectangle is relative to this screen, so asking
@@ -83,40 +83,40 @@ TScreenCopy GrabDesktop() {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// TPictureBox, TColorShape
+// TColorDialogPicture, TColorDialogShape
 
-TPictureBox::TPictureBox(QWidget* parent) : QWidget(parent) {}
+TColorDialogPicture::TColorDialogPicture(QWidget* parent) : QWidget(parent) {}
 
-void TPictureBox::SetPicture(const QImage& picture) {
+void TColorDialogPicture::SetPicture(const QImage& picture) {
     FPicture = picture;
     update();
 }
 
-void TPictureBox::paintEvent(QPaintEvent*) {
+void TColorDialogPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, FPicture);
 }
 
-void TPictureBox::mousePressEvent(QMouseEvent* event) {
+void TColorDialogPicture::mousePressEvent(QMouseEvent* event) {
     if (OnMouseDown) OnMouseDown(event);
 }
 
-void TPictureBox::mouseMoveEvent(QMouseEvent* event) {
+void TColorDialogPicture::mouseMoveEvent(QMouseEvent* event) {
     if (OnMouseMove) OnMouseMove(event);
 }
 
-void TPictureBox::mouseReleaseEvent(QMouseEvent* event) {
+void TColorDialogPicture::mouseReleaseEvent(QMouseEvent* event) {
     if (OnMouseUp) OnMouseUp(event);
 }
 
-TColorShape::TColorShape(QWidget* parent) : QWidget(parent) {}
+TColorDialogShape::TColorDialogShape(QWidget* parent) : QWidget(parent) {}
 
-void TColorShape::SetColor(TColor colour) {
+void TColorDialogShape::SetColor(TColor colour) {
     FColor = colour & 0xFFFFFF;
     update();
 }
 
-void TColorShape::paintEvent(QPaintEvent*) {
+void TColorDialogShape::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(Qt::black);
     p.setBrush(QColor(ToRgb(FColor)));
@@ -261,27 +261,27 @@ TZenthColorDialog::TZenthColorDialog(QWidget* parent)
     Label7 = new QLabel(QStringLiteral("Select color:"), this);
     Label7->setGeometry(12, 6, 256, 18);
 
-    Image1 = new TPictureBox(this);
+    Image1 = new TColorDialogPicture(this);
     Image1->setGeometry(12, 28, kSquareSize, kSquareSize);
     Image1->setCursor(Qt::CrossCursor);
     Image1->OnMouseDown = [this](QMouseEvent* e) { Image1MouseDown(e); };
     Image1->OnMouseMove = [this](QMouseEvent* e) { Image1MouseMove(e); };
     Image1->OnMouseUp = [this](QMouseEvent* e) { Image1MouseUp(e); };
 
-    Image2 = new TPictureBox(this);
+    Image2 = new TColorDialogPicture(this);
     Image2->setGeometry(276, 23, kStripWidth, kStripHeight);
     Image2->OnMouseDown = [this](QMouseEvent* e) { Image2MouseDown(e); };
     Image2->OnMouseMove = [this](QMouseEvent* e) { Image2MouseMove(e); };
     Image2->OnMouseUp = [this](QMouseEvent* e) { Image2MouseUp(e); };
 
-    Shape1 = new TColorShape(this);
+    Shape1 = new TColorDialogShape(this);
     Shape1->setGeometry(334, 28, 70, 44);
     Shape1->setToolTip(QStringLiteral("New"));
-    Shape2 = new TColorShape(this);
+    Shape2 = new TColorDialogShape(this);
     Shape2->setGeometry(403, 28, 70, 44);
     Shape2->setToolTip(QStringLiteral("Old"));
 
-    PipImage = new TPictureBox(this);
+    PipImage = new TColorDialogPicture(this);
     PipImage->setGeometry(505, 34, 32, 32);
     PipImage->SetPicture(PipettePicture());
     PipImage->setToolTip(QStringLiteral("Pick a color from the screen"));

@@ -19,15 +19,16 @@
 #include "core/pixels/Colour.h"
 
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPushButton;
 
 namespace lumivra {
 
 // A fixed picture drawn at its top-left corner that hands its mouse events to its owner.
-class TPictureBox : public QWidget {
+class TColorDialogPicture : public QWidget {
 public:
-    explicit TPictureBox(QWidget* parent = nullptr);
+    explicit TColorDialogPicture(QWidget* parent = nullptr);
 
     void SetPicture(const QImage& picture);
     const QImage& Picture() const { return FPicture; }
@@ -47,9 +48,9 @@ private:
 };
 
 // A rectangle filled with one colour, framed in black.
-class TColorShape : public QWidget {
+class TColorDialogShape : public QWidget {
 public:
-    explicit TColorShape(QWidget* parent = nullptr);
+    explicit TColorDialogShape(QWidget* parent = nullptr);
 
     void SetColor(TColor colour);
     TColor Color() const { return FColor; }
@@ -59,14 +60,6 @@ protected:
 
 private:
     TColor FColor = clBlack;
-};
-
-// What the eyedropper reads: a picture of the desktop and the desktop rectangle it covers
-// (in screen coordinates; the picture may have more pixels than the rectangle on a
-// high-density screen).
-struct TScreenCopy {
-    QImage Image;
-    QRect Geometry;
 };
 
 class TZenthColorDialog : public QDialog {
@@ -81,6 +74,14 @@ public:
         cfHEX = 4,
         cfXYZ = 5,
         cfHSB = 6,
+    };
+
+    // What the eyedropper reads: a picture of the desktop and the desktop rectangle it
+    // covers in screen coordinates (the picture may have more pixels than the rectangle on
+    // a high-density screen).
+    struct TScreenCopy {
+        QImage Image;
+        QRect Geometry;
     };
 
     explicit TZenthColorDialog(QWidget* parent = nullptr);
@@ -121,20 +122,20 @@ public:
     static QImage PipettePicture();
 
     // Controls, named as on the form.
-    QLabel* Label7;        // the prompt
-    TPictureBox* Image1;   // saturation/value square
-    TPictureBox* Image2;   // hue strip with its arrows
-    TColorShape* Shape1;   // new colour
-    TColorShape* Shape2;   // old colour
-    QLineEdit* Edit1;      // RGB
-    QLineEdit* Edit2;      // CMYK
-    QLineEdit* Edit3;      // LAB
-    QLineEdit* Edit4;      // HEX
-    QLineEdit* Edit5;      // XYZ
-    QLineEdit* Edit6;      // HSB
-    TPictureBox* PipImage; // eyedropper
-    QPushButton* Button1;  // OK
-    QPushButton* Button2;  // Cancel
+    QLabel* Label7;                 // the prompt
+    TColorDialogPicture* Image1;    // saturation/value square
+    TColorDialogPicture* Image2;    // hue strip with its arrows
+    TColorDialogShape* Shape1;      // new colour
+    TColorDialogShape* Shape2;      // old colour
+    QLineEdit* Edit1;               // RGB
+    QLineEdit* Edit2;               // CMYK
+    QLineEdit* Edit3;               // LAB
+    QLineEdit* Edit4;               // HEX
+    QLineEdit* Edit5;               // XYZ
+    QLineEdit* Edit6;               // HSB
+    TColorDialogPicture* PipImage;  // eyedropper
+    QPushButton* Button1;           // OK
+    QPushButton* Button2;           // Cancel
 
 protected:
     void showEvent(QShowEvent* event) override;
