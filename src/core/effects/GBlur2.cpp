@@ -437,6 +437,8 @@ struct TPlasma {
             Cell(x, y + nh, nw, nh, e4, m, e3, c4);
             return;
         }
+        // The two shares are truncated separately: equal colours come back exactly for
+        // channels 0 and 255, and may lose one level in between.
         const int a = int(RoundEvenF(((c1 + c2 + c3 + c4) / 4.0f) * 255.0f));
         auto mix = [a](int f, int b) { return std::uint8_t(ClampByte((255 - a) * f / 255 + (a * b) / 255)); };
         const std::uint8_t r = mix(GetRValue(Fore), GetRValue(Back));
