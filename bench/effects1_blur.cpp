@@ -9,6 +9,7 @@
 // the temporary folder; their times include reading and writing that file, so the
 // "copy" rows give each peer's file time alone, to subtract. vips gets --min-ampl so its
 // kernel is as wide as ours (ours stops where the dropped tails fall below 1/510).
+// ImageMagick's -blur (separable) is shown beside its -gaussian-blur (two-dimensional).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -124,10 +125,20 @@ static void BM_ImageMagickCopy(benchmark::State& state) {
 BENCHMARK(BM_ImageMagickCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 static void BM_ImageMagickGaussianBlur(benchmark::State& state) {
+    // ImageMagick's -gaussian-blur convolves with the full two-dimensional kernel: radius 20
+    // takes many minutes, so it runs only when asked for.
+    if (state.range(0) > 5 && !std::getenv("LUMIVRA_BENCH_SLOW_PEERS"))
+        return state.SkipWithError("set LUMIVRA_BENCH_SLOW_PEERS=1 to run (takes many minutes)");
     RunTool(state, "convert " + PictureFile() + " -gaussian-blur 0x" + std::to_string(state.range(0)) + " " +
                        TempPath("lumivra_bench_out.ppm"));
 }
 BENCHMARK(BM_ImageMagickGaussianBlur)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+static void BM_ImageMagickBlur(benchmark::State& state) {
+    RunTool(state, "convert " + PictureFile() + " -blur 0x" + std::to_string(state.range(0)) + " " +
+                       TempPath("lumivra_bench_out.ppm"));
+}
+BENCHMARK(BM_ImageMagickBlur)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Tone effects.
 template <typename Fn>
