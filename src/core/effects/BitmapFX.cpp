@@ -14,9 +14,12 @@ namespace lumivra {
 
 namespace {
 
+// What an entry hands its effect: I1..I3 are p1..p3 rounded ties-to-even (an effect that takes
+// a rounded value as a real uses double(I1); one that takes a byte uses I1 & 0xFF); P1 is p1
+// as given (the Gaussian blur's radius).
 struct TEffectArgs {
-    int I1 = 0, I2 = 0, I3 = 0;  // p1..p3 rounded
-    double P1 = 0;               // p1 as given
+    int I1 = 0, I2 = 0, I3 = 0;
+    double P1 = 0;
 };
 
 // src is the raster as handed in; work is its copy, which receives the result.

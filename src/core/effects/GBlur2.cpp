@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -337,7 +338,12 @@ void ParallelFor(int count, std::size_t workBytes, Body body) {
     const int per = (count + int(threads) - 1) / int(threads);
     for (unsigned t = 1; t < threads; ++t) {
         const int b = int(t) * per, e = std::min(count, b + per);
-        if (b < e) pool.emplace_back([=, &body] { body(b, e); });
+        if (b >= e) continue;
+        try {
+            pool.emplace_back([=, &body] { body(b, e); });
+        } catch (const std::system_error&) {
+            body(b, e);  // no thread to be had: this share runs here
+        }
     }
     body(0, std::min(count, per));
     for (auto& th : pool) th.join();
