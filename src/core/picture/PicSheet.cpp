@@ -31,9 +31,7 @@ void TPicSheet::RecordAction(const std::string& name, bool isSelection, TRecordT
 }
 
 void TPicSheet::PrepareStroke() {
-    // When nothing changed since the newest entry, that entry already holds the picture
-    // as it is before the stroke.
-    if (History.Stepped() || History.Count() == 0 || FVersion != FVersionAtHistory) History.PrepareStroke(Pic);
+    History.PrepareStroke(Pic, FVersion != FVersionAtHistory);
 }
 
 void TPicSheet::Undo() {
