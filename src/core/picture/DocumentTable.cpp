@@ -14,6 +14,10 @@ const char* const kTooManyDocumentsMessage =
     "Too many pictures are open: at most 65 can be open at once. Close a picture to open another.";
 
 TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
+    Files.Read = [](const std::string& path) { return ReadPicture(path); };
+    Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc) {
+        lumivra::WritePicture(path, {TPictureImage{picture, 0}}, doc.WriteOptions);
+    };
     Files.Exists = [](const std::string& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/PictureIO.h"
 #include "core/picture/DocumentHost.h"
 #include "core/picture/PicSheet.h"
 
@@ -28,13 +29,12 @@ struct TDocumentOptions {
     std::string CurrentTool = "Selection";  // the main window's current tool name
 };
 
-// One image of a file, as a reader hands it over.
-struct TOpenedImage {
-    TLayerBitmap Bitmap;
-    int DelayMs = 0;  // frame delay of an animation frame
-};
+// One image of a file, as the reader hands it over (Bitmap, DelayMs).
+using TOpenedImage = TPictureImage;
 
-// Reading and writing picture files. The defaults use core/io; tests may replace them.
+// Reading and writing picture files. The defaults are ReadPicture and WritePicture of
+// core/io (local files); the editor replaces Read to fetch web addresses, tests to use
+// pictures in memory.
 struct TPictureFileAccess {
     std::function<std::vector<TOpenedImage>(const std::string& path)> Read;
     // Writes a single-image file in the format of the path's extension.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/effects/BitmapFX.h"
 #include "core/picture/DocumentTable.h"
 #include "core/pixels/PixelMath.h"
 
@@ -197,6 +198,7 @@ void TProcessingPass::End() {
 void TPicSheet::AutoCorrect() {
     RecordAction("Auto Correction", false);
     TProcessingPass pass(*this);
+    if (!pass.Empty()) AutoContrast(pass.Work());
     pass.End();
     Refresh();
 }
