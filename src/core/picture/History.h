@@ -71,8 +71,15 @@ struct THistoryRecord {
     int CurrentLayer = 0;                // layers entries
     bool HadSelection = false;
     TRecordTiming Timing = TRecordTiming::BeforeChange;
-    // Stroke entries: the layers as they were before the stroke, when known.
+    // What Undo and Redo need beyond the entry's own copy, so that each step returns to
+    // the picture exactly as it was before its command:
+    //  - stroke entries: the layers as they were before the stroke, when known;
+    //  - selection entries: the layers when the entry was recorded (shared with the
+    //    previous state when they had not changed);
+    //  - layers entries: the selection mask when the entry was recorded, if there was a
+    //    selection.
     std::vector<TLumivraLayer> LayersBefore;
+    std::shared_ptr<const TByteMap> MaskAt;
 
     std::size_t SizeBytes() const;
 };
@@ -85,9 +92,11 @@ public:
     bool FirstKept() const { return FFirstKept; }
     bool Stepped() const { return FStepped; }
 
-    // Records an entry of the picture (all layers, or only the selection mask).
+    // Records an entry of the picture (all layers, or only the selection mask). changed:
+    // whether the layers changed since the last recording or restoring (when they did not,
+    // a selection entry shares the layers of that state instead of copying them).
     void Record(const std::string& name, bool isSelection, const TPicture& picture,
-                TRecordTiming timing = TRecordTiming::BeforeChange);
+                TRecordTiming timing = TRecordTiming::BeforeChange, bool changed = true);
     // Keeps the layers as they are before the stroke about to be painted; the next stroke
     // entry takes them as its "before" state. changed: whether the picture changed since
     // the last recording or restoring (when it did not, the copy shares that state's

@@ -121,7 +121,13 @@ TEST_F(History, LayersEntryBringsBackEveryLayerWithItsProperties) {
     D.Pic.Layers.Remove(1);
     D.Pic.Layers.Remove(1);
     D.Pic.Layers[0].Name = "Renamed";
+    D.Changed();
     D.Undo();
+    EXPECT_EQ(D.Pic.LayerCount(), 3);
+    EXPECT_EQ(D.Pic.Layers.CurrentIndex(), 0) << "Undo returns to the layer that was current";
+    D.Redo();
+    EXPECT_EQ(D.Pic.LayerCount(), 1);
+    D.JumpTo(1);
     ASSERT_EQ(D.Pic.LayerCount(), 3);
     EXPECT_EQ(D.Pic.Layers[0].Name, "Background");
     EXPECT_TRUE(D.Pic.Layers[0].Locked) << "the lock flag is not part of the copy";
@@ -218,4 +224,36 @@ TEST_F(History, TreeNodesMapToEntries) {
     // Root "Actions" plus three entries: four nodes; the newest entry is the first child.
     EXPECT_EQ(THistory::EntryOfTreeNode(4, 0), 2);
     EXPECT_EQ(THistory::EntryOfTreeNode(4, 2), 0);
+}
+
+TEST_F(History, UndoOfASelectionKeepsTheCommandsBeforeIt) {
+    Command("Blur", clRed);
+    D.Pic.Selection().SelectRect({0, 0, 3, 3});
+    D.RecordAction("Selection", true);  // holds the mask before the change: none
+    D.Pic.Selection().SelectRect({1, 1, 2, 2});
+    D.Changed();
+    D.Undo();
+    EXPECT_EQ(At(), clRed) << "the Blur stays";
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 3, 3}));
+    D.Undo();
+    EXPECT_EQ(At(), clWhite);
+    D.Redo();
+    EXPECT_EQ(At(), clRed);
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 3, 3}));
+    D.Redo();
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{1, 1, 2, 2}));
+}
+
+TEST_F(History, UndoOfACommandKeepsTheSelectionItRanIn) {
+    D.RecordAction("Selection", true);
+    D.Pic.Selection().SelectRect({2, 1, 4, 3});
+    D.Changed();
+    Command("Invert", clBlue);
+    D.Undo();
+    EXPECT_EQ(At(), clWhite);
+    EXPECT_TRUE(D.Pic.HasSelection());
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{2, 1, 4, 3}));
+    D.Redo();
+    EXPECT_EQ(At(), clBlue);
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{2, 1, 4, 3}));
 }
