@@ -188,6 +188,19 @@ void THistory::RestoreBefore(int k, TPicture& picture) {
             sel.Clear();
         }
     };
+    // The picture exactly as it was when entry e was recorded (layers and selection).
+    const auto applyRecorded = [&](const THistoryRecord& e) {
+        if (e.IsSelection) {
+            if (!e.LayersBefore.empty()) ApplyLayers(e.LayersBefore, picture);
+            picture.Layers.SetCurrentIndex(e.CurrentLayer);
+            if (e.Mask) CopyMaskOverlap(*e.Mask, picture.Selection().Mask());
+            picture.Selection().SetHasSelectionFlag(e.HadSelection);
+        } else {
+            ApplyLayers(e.Layers, picture);
+            picture.Layers.SetCurrentIndex(e.CurrentLayer);
+            applyMaskAt(e);
+        }
+    };
     if (k == Count()) {
         if (FTip) {
             ApplyLayers(FTip->Layers, picture);
@@ -195,29 +208,20 @@ void THistory::RestoreBefore(int k, TPicture& picture) {
             if (FTip->Mask) CopyMaskOverlap(*FTip->Mask, picture.Selection().Mask());
             picture.Selection().SetHasSelectionFlag(FTip->HadSelection);
         } else if (!FEntries.empty()) {
-            Restore(Count() - 1, picture);
+            // Nothing changed after the newest entry: a stroke entry holds the picture as it is.
+            applyRecorded(*FEntries.back());
         }
-    } else if (const THistoryRecord& e = Entry(k); e.IsSelection) {
-        if (!e.LayersBefore.empty()) {
-            ApplyLayers(e.LayersBefore, picture);
-            picture.Layers.SetCurrentIndex(e.CurrentLayer);
-        } else {
-            Restore(k, picture);
-        }
-        if (e.Mask) CopyMaskOverlap(*e.Mask, picture.Selection().Mask());
-        picture.Selection().SetHasSelectionFlag(e.HadSelection);
-    } else if (e.Timing == TRecordTiming::AfterChange) {
+    } else if (const THistoryRecord& e = Entry(k); e.Timing == TRecordTiming::AfterChange) {
         if (!e.LayersBefore.empty()) {
             ApplyLayers(e.LayersBefore, picture);
             picture.Layers.SetCurrentIndex(e.CurrentLayer);
             applyMaskAt(e);
         } else if (k > 0) {
-            Restore(k - 1, picture);
+            // The stroke was not prepared: the state of the entry before is the nearest known.
+            applyRecorded(Entry(k - 1));
         }
     } else {
-        ApplyLayers(e.Layers, picture);
-        picture.Layers.SetCurrentIndex(e.CurrentLayer);
-        applyMaskAt(e);
+        applyRecorded(e);
     }
     FPosition = position;
 }

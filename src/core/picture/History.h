@@ -8,7 +8,9 @@
 // Undo and Redo. Entries hold the state at the moment of recording: for nearly every
 // command that is the state before the command; the brush and pencil record after their
 // stroke (TRecordTiming::AfterChange). Undo returns to the picture as it was before the
-// newest command not yet undone, and Redo brings back exactly what the Undo took away:
+// newest command not yet undone (its layers, current layer and selection), and Redo brings
+// back exactly what the Undo took away. A few hidden extras in the entries make this exact
+// (see THistoryRecord); JumpTo restores only what the entry itself holds.
 //   - Undo at the newest end first keeps a copy of the live picture when it has changed
 //     since the last recording (so Redo can bring it back), then restores the entry the
 //     command recorded; a cancelled dialog's Undo thus finds its own entry, with the
