@@ -297,3 +297,20 @@ TEST(PictureIO, OurFilesOpenInImageMagick) {
     ASSERT_TRUE(RunConvert(dir / "o.bmp" + " " + (dir / "check.png")));
     EXPECT_EQ(MaxDifference(ReadPicture(dir / "check.png")[0].Bitmap.Colour, source.Colour), 0);
 }
+
+TEST(PictureIO, FileWhoseExtensionLiesIsReadAsWhatItHolds) {
+    TScratchDir dir;
+    const TLayerBitmap source = MakeGradient(12, 10, true);
+    const auto png = EncodePicture("x.png", {Image(source)});
+    WriteBytes(dir / "really_png.jpg", png);
+    const auto back = ReadPicture(dir / "really_png.jpg");
+    EXPECT_TRUE(back[0].Bitmap == source);
+    // Bytes of no known format keep the message of the extension's format.
+    WriteBytes(dir / "junk.gif", {'n', 'o', 'p', 'e', 0, 0, 0, 0});
+    try {
+        ReadPicture(dir / "junk.gif");
+        ADD_FAILURE();
+    } catch (const ELumivraError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a GIF file"), std::string::npos) << e.what();
+    }
+}
