@@ -80,7 +80,7 @@ void RadialBlur(TRaster& raster, int angle) {
     if (raster.Empty()) return;
     const int w = raster.Width(), h = raster.Height();
     const double cx = w / 2, cy = h / 2;
-    const std::vector<std::uint8_t> table = BlendTable(0.6);  // 0.4 rotated + 0.6 picture
+    static const std::vector<std::uint8_t> table = BlendTable(0.6);  // 0.4 rotated + 0.6 picture
     TRaster out(w, h);
     std::vector<double> ct(static_cast<std::size_t>(w)), st(static_cast<std::size_t>(w));
     const long long a = angle;

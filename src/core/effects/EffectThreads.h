@@ -23,7 +23,8 @@ inline std::atomic<int>& EffectThreadLimit() {
 template <typename Body>
 void ParallelRows(int rows, Body&& body, long long workPerRow = 1 << 12) {
     const int limit = EffectThreadLimit().load();
-    const long long cores = limit > 0 ? limit : std::max(1u, std::thread::hardware_concurrency());
+    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const long long cores = limit > 0 ? limit : hardware;
     // Below about a million pixel operations a thread costs more than it saves.
     const long long work = (long long)rows * std::max(1LL, workPerRow);
     int threads = int(std::min<long long>({cores, (long long)rows, work / (1 << 20) + 1}));

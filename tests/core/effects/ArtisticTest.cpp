@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/effects/Artistic.h"
+#include "core/effects/GBlur2.h"
+#include "core/pixels/ColourSpace.h"
 #include "core/pixels/PixelMath.h"
 #include "core/pixels/Progress.h"
 #include "core/pixels/Random.h"
@@ -327,4 +329,68 @@ TEST(MaskMandelbrot, ThresholdsCountTheEscapeSteps) {
         MaskMandelbrot(r, c.Threshold);
         EXPECT_EQ(Blacks(r), c.Expected) << c.Threshold;
     }
+}
+
+TEST(Gravure, BlurThenBlackAndWhiteByTheLargestByte) {
+    const TRaster src = Make(9, 7, [](int x, int y, int k) { return k == 1 ? (x * 29 + y * 13) % 256 : 20; });
+    for (int radius : {1, 3}) {
+        TRaster r = src, expected = src;
+        Gravure(r, radius, 120);
+        GaussianBlur(expected, radius);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const auto* p = expected.Pixel(x, y);
+                const TColor c = std::max({p[0], p[1], p[2]}) > 120 ? clWhite : clBlack;
+                EXPECT_EQ(r.GetColor(x, y), c) << radius << ": " << x << "," << y;
+            }
+    }
+    // Radius 0 skips the blur: the threshold alone (largest byte 120 is not above 120).
+    TRaster r = Make(2, 1, [](int x, int, int k) { return k == 2 ? 120 + x : 0; });
+    Gravure(r, 0, 120);
+    EXPECT_EQ(r.GetColor(0, 0), clBlack);
+    EXPECT_EQ(r.GetColor(1, 0), clWhite);
+}
+
+TEST(Glass, OneTileWithLightAndDarkEdges) {
+    // 6 x 6 of one colour, tile size 6: pen width 1, inset 1. The light pen (value + 50)
+    // draws the top and left edges from (1, 1), the dark one (value + 50 - 100) the bottom
+    // and right edges from (5, 5); line end points are not drawn.
+    const TColor colour = RGB(200, 150, 100);
+    int h, s, v, r, g, b;
+    RgbToHsv(200, 150, 100, h, s, v);
+    HsvToRgb(h, s, v + 50, r, g, b);
+    const TColor light = RGB(r, g, b);
+    HsvToRgb(h, s, v - 50, r, g, b);
+    const TColor dark = RGB(r, g, b);
+    TRaster raster(6, 6, colour);
+    SetRandSeed(0);
+    Glass(raster, 0, 6);
+    std::string picture;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const TColor c = raster.GetColor(x, y);
+            picture += c == light ? 'L' : (c == dark ? 'D' : (c == colour ? '.' : '?'));
+        }
+        picture += '\n';
+    }
+    EXPECT_EQ(picture,
+              "......\n"
+              ".LLLL.\n"
+              ".L...D\n"
+              ".L...D\n"
+              ".L...D\n"
+              "..DDDD\n");
+    EXPECT_EQ(GetRandSeed(), 1u);  // one draw (from seed 0) for the one tile
+}
+
+TEST(Glass, BrokenPercentage) {
+    const TRaster src = Distinct(60, 20);
+    TRaster none = src, all = src;
+    Glass(all, 100, 7);
+    EXPECT_EQ(all, src);
+    Glass(none, 0, 7);
+    // Every tile is drawn: the tile's inside takes one colour (of the blurred picture).
+    EXPECT_EQ(none.GetColor(3, 3), none.GetColor(4, 4));
+    EXPECT_EQ(none.GetColor(10, 10), none.GetColor(11, 11));
+    EXPECT_NE(none, src);
 }
