@@ -18,9 +18,9 @@ inline long long RoundEvenFast(double v) {
 #endif
 }
 
-// trunc(v) as an integer and as a float, for |v| < 2^62: the conversion drops the fraction
-// toward zero, and converting back is exact (below 2^24 the integer fits the float's
-// mantissa, above it the float already was that integer).
+// trunc(v) as an integer, for |v| < 2^62: the conversion drops the fraction toward zero.
+// Converting the result back to float gives trunc(v) exactly (below 2^24 the integer fits
+// the float's mantissa; above it the float already was that integer).
 inline long long TruncToInt(float v) { return (long long)v; }
 
 } // namespace lumivra
