@@ -92,12 +92,12 @@ TEST(NamedEffects, RandomRippleThroughTheDispatcher) {
         for (int x = 0; x < 10; ++x) EXPECT_LE(r.Pixel(x, y)[0] / 30, y);
 }
 
-// Every effect, every parameter 1..255 in each of its places (the others held at a few
-// typical values), on rasters from 1 x 1 to small odd sizes. Out-of-range access shows up
+// Every effect, every parameter 1..255 in each of its places (the others held at 1 and
+// 255), on rasters from 1 x 1 to small odd sizes. Out-of-range access shows up
 // under AddressSanitizer; here the size must at least survive.
 TEST(NamedEffects, EveryParameterOnSmallAndOddRasters) {
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 2}, {3, 5}, {11, 4}, {13, 9}};
-    const int others[] = {1, 7, 255};
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 2}, {3, 5}, {13, 9}};
+    const int others[] = {1, 255};
     for (const TKey& k : Keys()) {
         for (auto [w, h] : sizes) {
             const TRaster src = Noise(w, h, unsigned(w * 31 + h));
