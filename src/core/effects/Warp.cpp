@@ -82,37 +82,65 @@ const TRaster& PrepareWarp(const TRaster& src, TRaster& dst, TRaster& copy) {
 }
 
 // A source position for every destination pixel, sampled; positions that cannot be sampled
-// keep the source's pixel at the same place. Each row goes in runs: first every position of
-// the run is mapped and its source pixel prefetched, then the run is sampled, so that the
-// memory reads of scattered sources overlap with the arithmetic instead of waiting in turn.
+// keep the source's pixel at the same place.
+//
+// The destination goes in tiles of kTile x kTile pixels, each tile in runs of kTile pixels:
+// first every position of a run is mapped and its source pixels prefetched, then the run is
+// sampled, so that the memory reads of scattered sources overlap with the arithmetic. With
+// byColumns, tiles to the left and right of the centre (cx, cy) are walked in columns, the
+// others in rows: a twist keeps neighbours along circles round the centre together, so
+// walking along them reads the source in order. The order changes no byte of the result.
 template <typename Map>
-void Warp(const TRaster& in, TRaster& dst, Map&& map) {
+void Warp(const TRaster& in, TRaster& dst, bool byColumns, float cx, float cy, Map&& map) {
     const int w = in.Width(), h = in.Height();
     const TSampler sampler(in);
-    constexpr int kRun = 64;
-    ParallelRows(h, [&](int y0, int y1) {
-        float xs[kRun], ys[kRun];
-        for (int j = y0; j < y1; ++j) {
-            std::uint8_t* out = dst.Row(j);
-            const std::uint8_t* keep = in.Row(j);
-            for (int i0 = 0; i0 < w; i0 += kRun) {
-                const int n = std::min(kRun, w - i0);
-                for (int t = 0; t < n; ++t) {
-                    map(i0 + t, j, xs[t], ys[t]);
-                    // Only a hint: positions outside the raster are simply not prefetched.
-                    if (xs[t] >= 0.0f && ys[t] >= 0.0f && xs[t] < float(w) && ys[t] < float(h)) {
-                        const int px = int(xs[t]), py = int(ys[t]);
-                        __builtin_prefetch(in.Pixel(px, py));
-                        __builtin_prefetch(in.Pixel(px, std::min(py + 1, h - 1)));
-                    }
+    constexpr int kTile = 64;
+    const int bands = (h + kTile - 1) / kTile;
+    ParallelRows(bands, [&](int b0, int b1) {
+        float xs[kTile], ys[kTile];
+        int is[kTile], js[kTile];
+        auto run = [&](int n) {
+            for (int t = 0; t < n; ++t) {
+                map(is[t], js[t], xs[t], ys[t]);
+                // Only a hint: positions outside the raster are simply not prefetched.
+                if (xs[t] >= 0.0f && ys[t] >= 0.0f && xs[t] < float(w) && ys[t] < float(h)) {
+                    const int px = int(xs[t]), py = int(ys[t]);
+                    __builtin_prefetch(in.Pixel(px, py));
+                    __builtin_prefetch(in.Pixel(px, std::min(py + 1, h - 1)));
                 }
-                for (int t = 0; t < n; ++t) {
-                    std::uint8_t* o = out + std::size_t(i0 + t) * 3;
-                    if (!sampler.Sample(xs[t], ys[t], o)) std::memcpy(o, keep + std::size_t(i0 + t) * 3, 3);
+            }
+            for (int t = 0; t < n; ++t) {
+                std::uint8_t* o = dst.Pixel(is[t], js[t]);
+                if (!sampler.Sample(xs[t], ys[t], o)) std::memcpy(o, in.Pixel(is[t], js[t]), 3);
+            }
+        };
+        for (int band = b0; band < b1; ++band) {
+            const int y0 = band * kTile, y1 = std::min(h, y0 + kTile);
+            for (int x0 = 0; x0 < w; x0 += kTile) {
+                const int x1 = std::min(w, x0 + kTile);
+                const float tx = (x0 + x1 - 1) / 2.0f - cx, ty = (y0 + y1 - 1) / 2.0f - cy;
+                if (byColumns && std::fabs(tx) > std::fabs(ty)) {
+                    for (int i = x0; i < x1; ++i) {
+                        const int n = y1 - y0;
+                        for (int t = 0; t < n; ++t) {
+                            is[t] = i;
+                            js[t] = y0 + t;
+                        }
+                        run(n);
+                    }
+                } else {
+                    for (int j = y0; j < y1; ++j) {
+                        const int n = x1 - x0;
+                        for (int t = 0; t < n; ++t) {
+                            is[t] = x0 + t;
+                            js[t] = j;
+                        }
+                        run(n);
+                    }
                 }
             }
         }
-    }, (long long)w * 64);
+    }, (long long)w * 64 * kTile);
 }
 
 } // namespace
@@ -137,7 +165,7 @@ void FishEye(const TRaster& src, TRaster& dst, double amount) {
     }
     // At r = R exactly the mapping divides by zero and the position is infinite: that pixel
     // keeps its own source pixel.
-    Warp(in, dst, [&](int i, int j, float& sx, float& sy) {
+    Warp(in, dst, false, cx, cy, [&](int i, int j, float& sx, float& sy) {
         const float dx = dxs[i], dy = dys[j];
         const float r = std::sqrt(dx2[i] + dy2[j]);
         if (r != 0.0f) {
@@ -174,7 +202,7 @@ void Twist(const TRaster& src, TRaster& dst, int amount) {
         dys[j] = float(j) - cy;
         dy2[j] = dys[j] * dys[j];
     }
-    Warp(in, dst, [&](int i, int j, float& sx, float& sy) {
+    Warp(in, dst, true, cx, cy, [&](int i, int j, float& sx, float& sy) {
         const float dx = dxs[i], dy = dys[j];
         const float r = std::sqrt(dx2[i] + dy2[j]);
         if (r != 0.0f) {
