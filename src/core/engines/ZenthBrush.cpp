@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/effects/Artistic.h"
 #include "core/effects/GBlur2.h"
+#include "core/io/PictureIO.h"
 #include "core/pixels/PixelMath.h"
 #include "core/pixels/Random.h"
 
@@ -52,6 +53,12 @@ TZenthBrush::TZenthBrush() {
     Gradient.Stops = {{0, 0, 0, 255, 0}, {0, 0, 0, 255, 100}};
     FTipSource = TLayerBitmap(kSide, kSide, clRed, 0);
     FTip = TLayerBitmap(kSide, kSide, clBlack, 0);
+}
+
+void TZenthBrush::Prepare() {
+    const std::vector<TPictureImage> images = ReadPicture(FileName);
+    if (images.empty()) throw ELumivraError("The file \"" + FileName + "\" holds no picture.");
+    PrepareFromPicture(images.front().Bitmap.Colour);
 }
 
 void TZenthBrush::PrepareFromPicture(const TRaster& picture) {
