@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/effects/EffectThreads.h"
 #include "core/pixels/PixelMath.h"
 #include "core/pixels/Progress.h"
 
@@ -12,66 +14,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307;
 
-// The geometry of one fill, worked out once.
-struct TGradientFrame {
-    TGradientKind Kind;
-    double Sx, Sy, L, A;
-    // Linear: two points on the start line and two on the end line, and their spans.
-    double A0x, A0y, B0x, B0y, Len0;
-    double A1x, A1y, B1x, B1y, Len1;
-
-    TGradientFrame(TGradientKind kind, TPoint s, TPoint e) : Kind(kind), Sx(s.X), Sy(s.Y) {
-        const double dx = double(e.X) - s.X, dy = double(e.Y) - s.Y;
-        L = std::sqrt(dx * dx + dy * dy);
-        A = -std::atan2(dy, dx);
-        const double ox1 = double(RoundEven(100.0 * std::sin(A))), oy1 = double(RoundEven(100.0 * std::cos(A)));
-        const double ox2 = double(RoundEven(100.0 * std::sin(A + kEffectsPi)));
-        const double oy2 = double(RoundEven(100.0 * std::cos(A + kEffectsPi)));
-        A0x = s.X + ox1, A0y = s.Y + oy1, B0x = s.X + ox2, B0y = s.Y + oy2;
-        A1x = e.X + ox1, A1y = e.Y + oy1, B1x = e.X + ox2, B1y = e.Y + oy2;
-        Len0 = std::sqrt((A0x - B0x) * (A0x - B0x) + (A0y - B0y) * (A0y - B0y));
-        Len1 = std::sqrt((A1x - B1x) * (A1x - B1x) + (A1y - B1y) * (A1y - B1y));
-    }
-
-    static double LineDistance(double px, double py, double ax, double ay, double bx, double by, double len) {
-        if (len == 0) return 0;
-        return std::fabs(px * (ay - by) + py * (bx - ax) + by * ax - bx * ay) / len;
-    }
-
-    double Position(int x, int y) const {
-        double p = 0;
-        switch (Kind) {
-        case TGradientKind::Linear: {
-            const double d0 = LineDistance(x, y, A0x, A0y, B0x, B0y, Len0);
-            const double d1 = LineDistance(x, y, A1x, A1y, B1x, B1y, Len1);
-            if (d0 >= L || d1 >= L)
-                p = d0 >= d1 ? 100 : 0;
-            else
-                p = d0 * 100 / L;
-            break;
-        }
-        case TGradientKind::Radial: {
-            // A zero-length drag has no radius: every pixel lies at or beyond it and takes
-            // the end of the gradient, as the linear kind does.
-            if (L == 0) return 100;
-            const double dx = x - Sx, dy = y - Sy;
-            p = std::sqrt(dx * dx + dy * dy) * 100 / L;
-            break;
-        }
-        case TGradientKind::Angular: {
-            double phi = std::atan2(y - Sy, x - Sx) + A;
-            if (phi <= 0) phi += kTwoPi;
-            if (phi >= kTwoPi) phi -= kTwoPi;
-            p = phi * 100 / kTwoPi;
-            break;
-        }
-        }
-        if (p < 0) p = 0;
-        if (p > 100) p = 100;
-        return p;
-    }
-};
-
 int PassProgress(int y, int height, int base) {
     if (height <= 1) return base + 50;
     return int(RoundEven(double(height - 1 - y) * 50.0 / double(height - 1) + base));
@@ -79,8 +21,58 @@ int PassProgress(int y, int height, int base) {
 
 } // namespace
 
+TGradientGeometry::TGradientGeometry(TGradientKind kind, TPoint s, TPoint e) : FKind(kind), FSx(s.X), FSy(s.Y) {
+    const double dx = double(e.X) - s.X, dy = double(e.Y) - s.Y;
+    FL = std::sqrt(dx * dx + dy * dy);
+    FA = -std::atan2(dy, dx);
+    const double ox1 = double(RoundEven(100.0 * std::sin(FA))), oy1 = double(RoundEven(100.0 * std::cos(FA)));
+    const double ox2 = double(RoundEven(100.0 * std::sin(FA + kEffectsPi)));
+    const double oy2 = double(RoundEven(100.0 * std::cos(FA + kEffectsPi)));
+    FStart = {s.X + ox1, s.Y + oy1, s.X + ox2, s.Y + oy2, 0};
+    FEnd = {e.X + ox1, e.Y + oy1, e.X + ox2, e.Y + oy2, 0};
+    for (TLine* l : {&FStart, &FEnd})
+        l->Length = std::sqrt((l->Ax - l->Bx) * (l->Ax - l->Bx) + (l->Ay - l->By) * (l->Ay - l->By));
+}
+
+double TGradientGeometry::TLine::Distance(double px, double py) const {
+    if (Length == 0) return 0;
+    return std::fabs(px * (Ay - By) + py * (Bx - Ax) + By * Ax - Bx * Ay) / Length;
+}
+
+double TGradientGeometry::Position(int x, int y) const {
+    double p = 0;
+    switch (FKind) {
+    case TGradientKind::Linear: {
+        const double d0 = FStart.Distance(x, y), d1 = FEnd.Distance(x, y);
+        if (d0 >= FL || d1 >= FL)
+            p = d0 >= d1 ? 100 : 0;
+        else
+            p = d0 * 100 / FL;
+        break;
+    }
+    case TGradientKind::Radial: {
+        // A zero-length drag has no radius: every pixel lies at or beyond it and takes the
+        // end of the gradient, as the linear kind does.
+        if (FL == 0) return 100;
+        const double dx = x - FSx, dy = y - FSy;
+        p = std::sqrt(dx * dx + dy * dy) * 100 / FL;
+        break;
+    }
+    case TGradientKind::Angular: {
+        double phi = std::atan2(y - FSy, x - FSx) + FA;
+        if (phi <= 0) phi += kTwoPi;
+        if (phi >= kTwoPi) phi -= kTwoPi;
+        p = phi * 100 / kTwoPi;
+        break;
+    }
+    }
+    if (p < 0) p = 0;
+    if (p > 100) p = 100;
+    return p;
+}
+
 double GradientPosition(TGradientKind kind, TPoint s, TPoint e, int x, int y) {
-    return TGradientFrame(kind, s, e).Position(x, y);
+    return TGradientGeometry(kind, s, e).Position(x, y);
 }
 
 void DrawGradient(TLayerBitmap& layer, const TZenthGradient& gradient, TGradientKind kind, TPoint s, TPoint e,
@@ -88,30 +80,69 @@ void DrawGradient(TLayerBitmap& layer, const TZenthGradient& gradient, TGradient
     const int w = layer.Width(), h = layer.Height();
     if (layer.Empty()) return;
     const bool hasAlpha = layer.Alpha.Width() == w && layer.Alpha.Height() == h;
-    const TGradientFrame frame(kind, s, e);
+    const TGradientGeometry frame(kind, s, e);
     iAlpha = ClampRange(iAlpha, 0, 255);
-    // Where a position lies beyond the last stop the lookup gives nothing and the colour of
-    // the position before is kept. Each pass starts with no colour (opacity 0), so both
-    // passes see the same colour at every pixel.
-    TGradientColor c;
-    for (int y = h - 1; y >= 0; --y) {
+    const TGradientTable table(gradient);
+
+    // Pixels are visited from the bottom row up, right to left in a row. Where a position
+    // lies beyond the last stop the lookup gives nothing and the colour of the pixel visited
+    // before is kept. The alpha pass visits the same positions in the same order starting
+    // again with no colour (opacity 0), so it sees the same opacity at every pixel: the
+    // colour pass keeps them for it.
+    //
+    // Rows are worked out in bands on every core. Within a row the kept colour is known
+    // once the row has found one; the pixels before that (the row's leading run) take the
+    // colour carried in from the rows below, settled band by band in visiting order. The
+    // result is the same as a pixel-by-pixel walk.
+    TByteMap opacity(w, h);
+    std::vector<int> leading(static_cast<std::size_t>(h), 0);
+    std::vector<TGradientColor> rowLast(static_cast<std::size_t>(h));
+    const auto blend = [](std::uint8_t* px, const TGradientColor& c) {
+        const int a = c.Opacity;
+        px[0] = std::uint8_t(px[0] * (255 - a) / 255 + a * c.Blue / 255);
+        px[1] = std::uint8_t(px[1] * (255 - a) / 255 + a * c.Green / 255);
+        px[2] = std::uint8_t(px[2] * (255 - a) / 255 + a * c.Red / 255);
+    };
+    const auto workRow = [&](int y) {
         std::uint8_t* row = layer.Colour.Row(y);
-        for (int x = w - 1; x >= 0; --x) {
-            gradient.ColorAt(frame.Position(x, y), c);
-            const int a = c.Opacity;
-            std::uint8_t* px = row + 3 * x;
-            px[0] = std::uint8_t(px[0] * (255 - a) / 255 + a * c.Blue / 255);
-            px[1] = std::uint8_t(px[1] * (255 - a) / 255 + a * c.Green / 255);
-            px[2] = std::uint8_t(px[2] * (255 - a) / 255 + a * c.Red / 255);
+        std::uint8_t* keep = opacity.Row(y);
+        TGradientColor c;
+        int x = w - 1;
+        for (; x >= 0; --x) {  // the leading run: nothing found in this row yet
+            if (table.ColorAt(frame.Position(x, y), c)) break;
         }
-        ReportProgress(PassProgress(y, h, 0));
+        leading[std::size_t(y)] = w - 1 - x;
+        for (; x >= 0; --x) {
+            if (x < w - 1 - leading[std::size_t(y)]) table.ColorAt(frame.Position(x, y), c);
+            blend(row + 3 * x, c);
+            keep[x] = std::uint8_t(c.Opacity);
+        }
+        rowLast[std::size_t(y)] = c;
+    };
+    const int band = std::max(16, h / 64);
+    TGradientColor carry;  // no colour yet: opacity 0
+    for (int top = h; top > 0; top -= band) {
+        const int first = std::max(0, top - band);
+        ParallelRows(top - first, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) workRow(first + r);
+        }, std::int64_t(w) * 256);  // a few divisions and a table search a pixel
+        for (int y = top - 1; y >= first; --y) {
+            const int run = leading[std::size_t(y)];
+            std::uint8_t* row = layer.Colour.Row(y);
+            std::uint8_t* keep = opacity.Row(y);
+            for (int x = w - 1; x >= w - run; --x) {
+                blend(row + 3 * x, carry);
+                keep[x] = std::uint8_t(carry.Opacity);
+            }
+            if (run < w) carry = rowLast[std::size_t(y)];
+            ReportProgress(PassProgress(y, h, 0));
+        }
     }
-    c = TGradientColor{};
     for (int y = h - 1; y >= 0; --y) {
-        std::uint8_t* row = hasAlpha ? layer.Alpha.Row(y) : nullptr;
-        for (int x = w - 1; x >= 0; --x) {
-            gradient.ColorAt(frame.Position(x, y), c);
-            if (row) row[x] = std::uint8_t(std::min(255, row[x] + iAlpha * c.Opacity / 255));
+        if (hasAlpha) {
+            std::uint8_t* row = layer.Alpha.Row(y);
+            const std::uint8_t* a = opacity.Row(y);
+            for (int x = w - 1; x >= 0; --x) row[x] = std::uint8_t(std::min(255, row[x] + iAlpha * a[x] / 255));
         }
         ReportProgress(PassProgress(y, h, 50));
     }

@@ -10,7 +10,30 @@ namespace lumivra {
 
 enum class TGradientKind { Linear = 0, Radial = 1, Angular = 2 };
 
-// Position 0..100 of pixel (x, y) in a gradient from s to e of the given kind.
+// The position 0..100 of every pixel in a gradient dragged from s to e:
+//  linear   the distance from the line through s perpendicular to s->e, over |s->e|, with
+//           pixels at or beyond |s->e| from either end line at 0 or 100;
+//  radial   the distance from s over |s->e|;
+//  angular  the angle from the direction s->e round to the direction s->pixel.
+class TGradientGeometry {
+public:
+    TGradientGeometry(TGradientKind kind, TPoint s, TPoint e);
+    double Position(int x, int y) const;
+
+private:
+    // A line through two points, for the distance of a pixel from it.
+    struct TLine {
+        double Ax, Ay, Bx, By, Length;
+        double Distance(double px, double py) const;
+    };
+    TGradientKind FKind;
+    double FSx, FSy;
+    double FL;  // |s->e|
+    double FA;  // -atan2 of s->e
+    TLine FStart, FEnd;
+};
+
+// One position, for a single pixel.
 double GradientPosition(TGradientKind kind, TPoint s, TPoint e, int x, int y);
 
 // Fills the layer with the gradient dragged from s to e (picture pixels): a colour pass

@@ -15,31 +15,66 @@ TZenthGradient::TZenthGradient() {
     Stops.push_back({0, 0, 0, 255, 100});
 }
 
-bool TZenthGradient::ColorAt(double x, TGradientColor& result) const {
-    const int n = Count();
+namespace {
+
+// The segment a (from stop a to stop a + 1) and the weight t (0..255) of the later stop at
+// position x. False when x lies beyond the last stop or there are fewer than two stops.
+bool FindBlend(const std::vector<TGradientStop>& stops, double x, int& a, std::int64_t& t) {
+    const int n = int(stops.size());
     if (n < 2 || std::isnan(x)) return false;
-    int a = 0;
-    for (int i = 0; i < n; ++i)
-        if (Stops[i].Position < x) a = i;
+    a = 0;
+    for (int i = n - 1; i >= 0; --i)
+        if (stops[std::size_t(i)].Position < x) {
+            a = i;
+            break;
+        }
     if (a == n - 1) return false;
     x = ClampRange(x, 0.0, 100.0);
-    const TGradientStop& s0 = Stops[a];
-    const TGradientStop& s1 = Stops[a + 1];
-    const double d = double(s1.Position) - double(s0.Position);
-    std::int64_t t = 255;
+    const TGradientStop& s0 = stops[std::size_t(a)];
+    const double d = double(stops[std::size_t(a) + 1].Position) - double(s0.Position);
+    t = 255;
     if (d >= 0.1) {
         // Left of the first stop the distance runs backwards from it and can exceed the
         // span; the weight is held at 255 so the result stays a blend of the two stops.
         t = std::int64_t(std::fabs(x - s0.Position) / d * 255.0);
         t = std::min<std::int64_t>(t, 255);
     }
+    return true;
+}
+
+TGradientColor Blend(const TGradientStop& s0, const TGradientStop& s1, std::int64_t t) {
     const auto mix = [t](std::int32_t c0, std::int32_t c1) {
         return ClampByte(std::int64_t(c0) * (255 - t) / 255 + t * std::int64_t(c1) / 255);
     };
-    result.Red = mix(s0.Red, s1.Red);
-    result.Green = mix(s0.Green, s1.Green);
-    result.Blue = mix(s0.Blue, s1.Blue);
-    result.Opacity = mix(s0.Opacity, s1.Opacity);
+    return {mix(s0.Red, s1.Red), mix(s0.Green, s1.Green), mix(s0.Blue, s1.Blue), mix(s0.Opacity, s1.Opacity)};
+}
+
+// Above this many stops the table would be large; lookups then blend directly.
+constexpr std::size_t kMaxTableStops = 1024;
+
+} // namespace
+
+bool TZenthGradient::ColorAt(double x, TGradientColor& result) const {
+    int a;
+    std::int64_t t;
+    if (!FindBlend(Stops, x, a, t)) return false;
+    result = Blend(Stops[std::size_t(a)], Stops[std::size_t(a) + 1], t);
+    return true;
+}
+
+TGradientTable::TGradientTable(const TZenthGradient& gradient) : FStops(gradient.Stops) {
+    if (FStops.size() < 2 || FStops.size() > kMaxTableStops) return;
+    FBlends.resize((FStops.size() - 1) * 256);
+    for (std::size_t a = 0; a + 1 < FStops.size(); ++a)
+        for (int t = 0; t < 256; ++t) FBlends[a * 256 + std::size_t(t)] = Blend(FStops[a], FStops[a + 1], t);
+}
+
+bool TGradientTable::ColorAt(double x, TGradientColor& result) const {
+    int a;
+    std::int64_t t;
+    if (!FindBlend(FStops, x, a, t)) return false;
+    result = FBlends.empty() ? Blend(FStops[std::size_t(a)], FStops[std::size_t(a) + 1], t)
+                             : FBlends[std::size_t(a) * 256 + std::size_t(t)];
     return true;
 }
 

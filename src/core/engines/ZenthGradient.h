@@ -69,6 +69,19 @@ public:
     void DrawEditorGrid(TRaster& bitmap) const;
 };
 
+// The answers of a gradient's ColorAt from a table of every blend its stops can give, for
+// loops that ask for millions of positions. It copies the stops it needs, so the gradient
+// may change or go afterwards.
+class TGradientTable {
+public:
+    explicit TGradientTable(const TZenthGradient& gradient);
+    bool ColorAt(double x, TGradientColor& result) const;
+
+private:
+    std::vector<TGradientStop> FStops;
+    std::vector<TGradientColor> FBlends;  // 256 a segment; empty for very long stop lists
+};
+
 // Silver (0xC0C0C0) with white squares on alternate cells; square side width / 5 kept
 // within 4..10.
 void DrawCheckerboard(TRaster& bitmap);

@@ -116,6 +116,52 @@ TEST(DrawGradient, PositionsBeyondTheLastStopKeepThePreviousColour) {
     EXPECT_EQ(two.Alpha.Get(10, 0), 255);
 }
 
+// The fill walked pixel by pixel, as the simplest reading of it: each pass from the bottom
+// row up and right to left, keeping the last colour found where the lookup gives none.
+void ReferenceFill(TLayerBitmap& layer, const TZenthGradient& g, TGradientKind kind, TPoint s, TPoint e, int iAlpha) {
+    const TGradientGeometry geometry(kind, s, e);
+    for (int pass = 0; pass < 2; ++pass) {
+        TGradientColor c;
+        for (int y = layer.Height() - 1; y >= 0; --y)
+            for (int x = layer.Width() - 1; x >= 0; --x) {
+                g.ColorAt(geometry.Position(x, y), c);
+                const int a = c.Opacity;
+                if (pass == 0) {
+                    std::uint8_t* p = layer.Colour.Pixel(x, y);
+                    p[0] = std::uint8_t(p[0] * (255 - a) / 255 + a * c.Blue / 255);
+                    p[1] = std::uint8_t(p[1] * (255 - a) / 255 + a * c.Green / 255);
+                    p[2] = std::uint8_t(p[2] * (255 - a) / 255 + a * c.Red / 255);
+                } else {
+                    layer.Alpha.Set(x, y, std::uint8_t(std::min(255, layer.Alpha.Get(x, y) + iAlpha * a / 255)));
+                }
+            }
+    }
+}
+
+TEST(DrawGradient, BandsOnSeveralCoresGiveThePixelByPixelResult) {
+    // Big enough to be split across threads; the last stop at 60 leaves pixels without a
+    // colour of their own, inside rows and in whole rows above coloured ones.
+    TZenthGradient g;
+    g.Stops = {{250, 10, 10, 200, 0}, {10, 250, 10, 90, 30}, {10, 10, 250, 255, 60}};
+    struct Case {
+        TGradientKind kind;
+        TPoint s, e;
+    } cases[] = {
+        {TGradientKind::Linear, {0, 511}, {0, 0}},
+        {TGradientKind::Linear, {300, 100}, {50, 450}},
+        {TGradientKind::Radial, {200, 500}, {200, 100}},
+        {TGradientKind::Angular, {200, 256}, {350, 350}},
+    };
+    for (const Case& k : cases) {
+        TLayerBitmap layer(400, 512, RGB(30, 60, 90), 40);
+        for (int y = 0; y < layer.Height(); y += 3) layer.Colour.SetColor(y % 400, y, clWhite);
+        TLayerBitmap want = layer;
+        DrawGradient(layer, g, k.kind, k.s, k.e, 200);
+        ReferenceFill(want, g, k.kind, k.s, k.e, 200);
+        EXPECT_TRUE(layer == want) << int(k.kind) << " from " << k.s.X << "," << k.s.Y;
+    }
+}
+
 TEST(DrawGradient, ReportsProgressPerRowInTwoHalves) {
     std::vector<int> seen;
     const auto old = SetProgressHook([&](int p) { seen.push_back(p); });

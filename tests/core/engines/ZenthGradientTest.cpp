@@ -78,6 +78,34 @@ TEST(ZenthGradient, LeftOfFirstStopStaysWithinTheTwoStops) {
     EXPECT_EQ(c, m);
 }
 
+TEST(ZenthGradient, TableAnswersAsColorAt) {
+    // Random stop lists, some unsorted, with shared positions and values outside 0..255.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    for (int round = 0; round < 200; ++round) {
+        TZenthGradient g = MakeGradient({});
+        const int count = next(7);
+        for (int i = 0; i < count; ++i) {
+            const int pos = round % 3 == 0 ? next(140) - 20 : next(11) * 10;
+            TGradientStop s{next(300) - 20, next(256), next(256), next(256), pos};
+            if (round % 2)
+                g.Stops.push_back(s);
+            else
+                g.InsertStop(s.Position, s.Red, s.Green, s.Blue, s.Opacity);
+        }
+        const TGradientTable table(g);
+        for (int k = -300; k <= 1300; ++k) {
+            const double x = k / 10.0 + (k % 7) * 0.013;
+            TGradientColor a{-7, -7, -7, -7}, b{-7, -7, -7, -7};
+            ASSERT_EQ(g.ColorAt(x, a), table.ColorAt(x, b)) << round << " " << x;
+            ASSERT_EQ(a, b) << round << " " << x;
+        }
+    }
+}
+
 TEST(ZenthGradient, InsertAndDeleteKeepOrder) {
     TZenthGradient g;
     g.InsertStop(50, 1, 2, 3, 4);
