@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMIVRA_GBLUR_AVX2 1
+#else
+#define LUMIVRA_GBLUR_AVX2 0
+#endif
 #include <vector>
 
 #include "core/Errors.h"
@@ -71,19 +79,337 @@ void GaussBlurLine(std::uint8_t* line, int n, const TGaussKernel& kernel) {
 
 void GaussianBlur(TByteMap&, double) { throw ELumivraError(kGBlurNeeds24BitMessage); }
 
+// ---------------------------------------------------------------------------------------
+// The fast blur.
+//
+// Each output byte is s = sum over m = -K..K of w[m] * b[j - m], accumulated in double from
+// m = -K upwards. Every product is exact (a 24-bit weight times a byte). When every weight is
+// a multiple of 2^-45 and the weights sum to less than 256/255, every partial sum is a
+// multiple of 2^-45 below 256 and therefore exact in double, so any order of summation gives
+// the same bits: the kernel's symmetric halves are then folded, w[m] * (b[j - m] + b[j + m]),
+// halving the multiplications. Kernels that fail the test (tiny radii, whose outer weights
+// are far below 2^-45) are summed in the reference order. Both paths vectorise across
+// neighbouring output bytes, which never changes any one byte's order of operations; rows
+// (and then blocks of columns) are independent and may run on several threads.
+
+namespace {
+
+// Portable kernels: out[i] for i in 0..n-1.
+//
+// Row kernels read e, the line's bytes as doubles with K pixels of border on each side;
+// e points at the first centre byte, so byte i's tap m is e[i - 3m].
+// Column kernels read the block of bytes x0..x0+n-1 of the rows around row y.
+
+void RowFoldedPlain(std::uint8_t* __restrict out, const double* __restrict e, int n, const double* __restrict w, int K) {
+    for (int i = 0; i < n; ++i) {
+        double s = w[0] * e[i];
+        for (int m = 1; m <= K; ++m) s += w[m] * (e[i - 3 * m] + e[i + 3 * m]);
+        out[i] = ToByte(s);
+    }
+}
+
+// The reference order: w[0] is the weight of m = -K, which multiplies e[i + 3K].
+void RowOrderedPlain(std::uint8_t* __restrict out, const double* __restrict e, int n, const double* __restrict w, int K) {
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int m = -K; m <= K; ++m) s += w[m + K] * e[i - 3 * m];
+        out[i] = ToByte(s);
+    }
+}
+
+void ColumnFoldedPlain(std::uint8_t* __restrict out, const std::uint8_t* const* rows, int y, int H, std::size_t x0, int n,
+                       const double* __restrict w, int K) {
+    for (int i = 0; i < n; ++i) {
+        const std::size_t x = x0 + std::size_t(i);
+        double s = w[0] * double(rows[y][x]);
+        for (int m = 1; m <= K; ++m)
+            s += w[m] * double(int(rows[std::max(y - m, 0)][x]) + int(rows[std::min(y + m, H - 1)][x]));
+        out[i] = ToByte(s);
+    }
+}
+
+void ColumnOrderedPlain(std::uint8_t* __restrict out, const std::uint8_t* const* rows, int y, int H, std::size_t x0, int n,
+                        const double* __restrict w, int K) {
+    for (int i = 0; i < n; ++i) {
+        const std::size_t x = x0 + std::size_t(i);
+        double s = 0;
+        for (int m = -K; m <= K; ++m) s += w[m + K] * double(rows[ClampRange(y - m, 0, H - 1)][x]);
+        out[i] = ToByte(s);
+    }
+}
+
+#if LUMIVRA_GBLUR_AVX2
+// The same kernels on AVX2, 32 output bytes at a time in eight registers of four doubles.
+// Lanes never mix and multiplications and additions stay separate (no fused multiply-add),
+// so every lane computes exactly the scalar arithmetic of its own byte.
+
+constexpr int kLanes = 32;
+
+// Eight vectors of four sums to 32 bytes: 0 below 0, 255 from 255 on, else truncated.
+__attribute__((target("avx2"))) inline void StoreBytes32(const __m256d s[8], std::uint8_t* out) {
+    const __m256d lo = _mm256_setzero_pd(), hi = _mm256_set1_pd(255.0);
+    __m128i q[8];
+    for (int v = 0; v < 8; ++v) q[v] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(s[v], lo), hi));
+    const __m128i w0 = _mm_packs_epi32(q[0], q[1]), w1 = _mm_packs_epi32(q[2], q[3]);
+    const __m128i w2 = _mm_packs_epi32(q[4], q[5]), w3 = _mm_packs_epi32(q[6], q[7]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w0, w1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(w2, w3));
+}
+
+
+__attribute__((target("avx2"))) void RowFoldedAvx2(std::uint8_t* __restrict out, const double* __restrict e, int n,
+                                                   const double* __restrict w, int K) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m256d s[8];
+        const __m256d w0 = _mm256_set1_pd(w[0]);
+        for (int v = 0; v < 8; ++v) s[v] = _mm256_mul_pd(w0, _mm256_loadu_pd(e + i + 4 * v));
+        for (int m = 1; m <= K; ++m) {
+            const __m256d wm = _mm256_set1_pd(w[m]);
+            const double* a = e + i - 3 * m;
+            const double* b = e + i + 3 * m;
+            for (int v = 0; v < 8; ++v) {
+                const __m256d pair = _mm256_add_pd(_mm256_loadu_pd(a + 4 * v), _mm256_loadu_pd(b + 4 * v));
+                s[v] = _mm256_add_pd(s[v], _mm256_mul_pd(wm, pair));
+            }
+        }
+        StoreBytes32(s, out + i);
+    }
+    RowFoldedPlain(out + i, e + i, n - i, w, K);
+}
+
+__attribute__((target("avx2"))) void RowOrderedAvx2(std::uint8_t* __restrict out, const double* __restrict e, int n,
+                                                    const double* __restrict w, int K) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m256d s[8];
+        for (int v = 0; v < 8; ++v) s[v] = _mm256_setzero_pd();
+        for (int m = -K; m <= K; ++m) {
+            const __m256d wm = _mm256_set1_pd(w[m + K]);
+            const double* a = e + i - 3 * m;
+            for (int v = 0; v < 8; ++v) s[v] = _mm256_add_pd(s[v], _mm256_mul_pd(wm, _mm256_loadu_pd(a + 4 * v)));
+        }
+        StoreBytes32(s, out + i);
+    }
+    RowOrderedPlain(out + i, e + i, n - i, w, K);
+}
+
+// Sixteen 16-bit lanes as four vectors of four doubles.
+__attribute__((target("avx2"))) inline void Widen16(__m256i v16, __m256d out[4]) {
+    const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v16));
+    const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v16, 1));
+    out[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lo));
+    out[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1));
+    out[2] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(hi));
+    out[3] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load16(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) void ColumnFoldedAvx2(std::uint8_t* __restrict out, const std::uint8_t* const* rows, int y,
+                                                      int H, std::size_t x0, int n, const double* __restrict w, int K) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m256d s[8], d[4];
+        const std::uint8_t* c = rows[y] + x0 + i;
+        const __m256d w0 = _mm256_set1_pd(w[0]);
+        for (int h = 0; h < 2; ++h) {
+            Widen16(Load16(c + 16 * h), d);
+            for (int v = 0; v < 4; ++v) s[4 * h + v] = _mm256_mul_pd(w0, d[v]);
+        }
+        for (int m = 1; m <= K; ++m) {
+            const __m256d wm = _mm256_set1_pd(w[m]);
+            const std::uint8_t* a = rows[std::max(y - m, 0)] + x0 + i;
+            const std::uint8_t* b = rows[std::min(y + m, H - 1)] + x0 + i;
+            for (int h = 0; h < 2; ++h) {
+                Widen16(_mm256_add_epi16(Load16(a + 16 * h), Load16(b + 16 * h)), d);
+                for (int v = 0; v < 4; ++v) s[4 * h + v] = _mm256_add_pd(s[4 * h + v], _mm256_mul_pd(wm, d[v]));
+            }
+        }
+        StoreBytes32(s, out + i);
+    }
+    ColumnFoldedPlain(out + i, rows, y, H, x0 + std::size_t(i), n - i, w, K);
+}
+
+__attribute__((target("avx2"))) void ColumnOrderedAvx2(std::uint8_t* __restrict out, const std::uint8_t* const* rows, int y,
+                                                       int H, std::size_t x0, int n, const double* __restrict w, int K) {
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m256d s[8], d[4];
+        for (int v = 0; v < 8; ++v) s[v] = _mm256_setzero_pd();
+        for (int m = -K; m <= K; ++m) {
+            const __m256d wm = _mm256_set1_pd(w[m + K]);
+            const std::uint8_t* a = rows[ClampRange(y - m, 0, H - 1)] + x0 + i;
+            for (int h = 0; h < 2; ++h) {
+                Widen16(Load16(a + 16 * h), d);
+                for (int v = 0; v < 4; ++v) s[4 * h + v] = _mm256_add_pd(s[4 * h + v], _mm256_mul_pd(wm, d[v]));
+            }
+        }
+        StoreBytes32(s, out + i);
+    }
+    ColumnOrderedPlain(out + i, rows, y, H, x0 + std::size_t(i), n - i, w, K);
+}
+
+__attribute__((target("avx2"))) void BytesToDoublesAvx2(const std::uint8_t* src, double* dst, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::int32_t four;
+        std::memcpy(&four, src + i, 4);
+        _mm256_storeu_pd(dst + i, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))));
+    }
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+using TRowKernel = void (*)(std::uint8_t*, const double*, int, const double*, int);
+using TColumnKernel = void (*)(std::uint8_t*, const std::uint8_t* const*, int, int, std::size_t, int, const double*, int);
+
+using TConvertKernel = void (*)(const std::uint8_t*, double*, std::size_t);
+
+void BytesToDoublesPlain(const std::uint8_t* src, double* dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+struct TKernels {
+    TRowKernel Row;
+    TColumnKernel Column;
+    TConvertKernel Convert;
+};
+
+TKernels PickKernels(bool folded) {
+#if LUMIVRA_GBLUR_AVX2
+    if (HasAvx2())
+        return folded ? TKernels{RowFoldedAvx2, ColumnFoldedAvx2, BytesToDoublesAvx2}
+                      : TKernels{RowOrderedAvx2, ColumnOrderedAvx2, BytesToDoublesAvx2};
+#endif
+    return folded ? TKernels{RowFoldedPlain, ColumnFoldedPlain, BytesToDoublesPlain}
+                  : TKernels{RowOrderedPlain, ColumnOrderedPlain, BytesToDoublesPlain};
+}
+
+struct TBlurPlan {
+    int K = 1;
+    bool Folded = false;           // order-free exact sums: fold the symmetric halves
+    std::vector<double> Half;      // w[0..K]
+    std::vector<double> Full;      // w[-K..K]
+    TKernels Kernels{};
+};
+
+TBlurPlan MakePlan(const TGaussKernel& kernel) {
+    TBlurPlan plan;
+    plan.K = kernel.HalfWidth;
+    const int K = plan.K;
+    for (int m = 0; m <= K; ++m) plan.Half.push_back(double(kernel[m]));
+    for (int m = -K; m <= K; ++m) plan.Full.push_back(double(kernel[m]));
+    bool exact = true;
+    long double total = 0;  // exact: every scaled weight is an integer below 2^45
+    for (int m = -K; m <= K; ++m) {
+        const double w = double(kernel[m]);
+        const double scaled = std::ldexp(w, 45);
+        if (!(w >= 0) || scaled != std::floor(scaled) || kernel[m] != kernel[-m]) exact = false;
+        total += (long double)scaled;
+    }
+    if (!(total * 255 < std::ldexp((long double)1, 53))) exact = false;
+    plan.Folded = exact;
+    plan.Kernels = PickKernels(exact);
+    return plan;
+}
+
+// Runs body(begin, end) over 0..count split among a few threads (one for small work).
+template <typename Body>
+void ParallelFor(int count, std::size_t workBytes, Body body) {
+    unsigned threads = std::thread::hardware_concurrency();
+    if (threads == 0) threads = 1;
+    threads = std::min(threads, 8u);
+    if (workBytes < (std::size_t(1) << 18)) threads = 1;
+    threads = std::min<unsigned>(threads, unsigned(std::max(count, 1)));
+    if (threads <= 1) {
+        body(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    const int per = (count + int(threads) - 1) / int(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        const int b = int(t) * per, e = std::min(count, b + per);
+        if (b < e) pool.emplace_back([=, &body] { body(b, e); });
+    }
+    body(0, std::min(count, per));
+    for (auto& th : pool) th.join();
+}
+
+void BlurRows(TRaster& raster, const TBlurPlan& plan, int y0, int y1) {
+    const int W = raster.Width(), K = plan.K;
+    const std::size_t n = std::size_t(W) * 3;
+    std::vector<double> ext(std::size_t(W + 2 * K) * 3);
+    constexpr int kBlock = 1024;
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = raster.Row(y);
+        double* e = ext.data();
+        for (int q = 0; q < K; ++q, e += 3)
+            for (int c = 0; c < 3; ++c) e[c] = row[c];
+        plan.Kernels.Convert(row, e, n);
+        e += n;
+        for (int q = 0; q < K; ++q, e += 3)
+            for (int c = 0; c < 3; ++c) e[c] = row[n - 3 + std::size_t(c)];
+        for (std::size_t i0 = 0; i0 < n; i0 += kBlock) {
+            const int len = int(std::min<std::size_t>(kBlock, n - i0));
+            const double* centre = ext.data() + i0 + std::size_t(3 * K);
+            plan.Kernels.Row(row + i0, centre, len, plan.Folded ? plan.Half.data() : plan.Full.data(), K);
+        }
+    }
+}
+
+// Blurs the columns of the blocks b0..b1-1 of blockBytes bytes, block by block, each block
+// in one sweep down the rows. Output row y goes to a ring of K + 1 rows and is written back
+// once no later output row reads input row y (after output row y + K).
+void BlurColumns(TRaster& raster, const TBlurPlan& plan, const std::vector<std::uint8_t*>& rows, std::size_t b0,
+                 std::size_t b1, std::size_t blockBytes) {
+    const int H = raster.Height(), K = plan.K;
+    const std::size_t n = raster.Stride();
+    const double* w = plan.Folded ? plan.Half.data() : plan.Full.data();
+    const std::size_t ringRows = std::size_t(K) + 1;
+    std::vector<std::uint8_t> ring(blockBytes * ringRows);
+    for (std::size_t b = b0; b < b1; ++b) {
+        const std::size_t x0 = b * blockBytes;
+        const int len = int(std::min(blockBytes, n - x0));
+        auto flush = [&](int row) {
+            std::copy_n(ring.data() + std::size_t(row) % ringRows * blockBytes, len, rows[std::size_t(row)] + x0);
+        };
+        for (int y = 0; y < H; ++y) {
+            plan.Kernels.Column(ring.data() + std::size_t(y) % ringRows * blockBytes, rows.data(), y, H, x0, len, w, K);
+            if (y - K >= 0) flush(y - K);
+        }
+        for (int row = std::max(H - K, 0); row < H; ++row) flush(row);
+    }
+}
+
+} // namespace
+
 void GaussianBlur(TRaster& raster, double radius) {
     // The kernel divides by the radius: zero, negative or NaN radii have no kernel, and the
     // raster is left as it is.
     if (!(radius > 0) || raster.Empty()) return;
-    const TGaussKernel kernel = BuildGaussKernel(radius);
-    const int W = raster.Width(), H = raster.Height();
-    for (int y = 0; y < H; ++y) GaussBlurLine(raster.Row(y), W, kernel);
-    std::vector<std::uint8_t> column(std::size_t(H) * 3);
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y < H; ++y) std::copy_n(raster.Pixel(x, y), 3, &column[std::size_t(y) * 3]);
-        GaussBlurLine(column.data(), H, kernel);
-        for (int y = 0; y < H; ++y) std::copy_n(&column[std::size_t(y) * 3], 3, raster.Pixel(x, y));
-    }
+    const TBlurPlan plan = MakePlan(BuildGaussKernel(radius));
+    const int H = raster.Height();
+    const std::size_t bytes = raster.SizeBytes();
+
+    ParallelFor(H, bytes, [&](int y0, int y1) { BlurRows(raster, plan, y0, y1); });
+
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(H));
+    for (int y = 0; y < H; ++y) rows[std::size_t(y)] = raster.Row(y);
+    // Wide enough that each row's part is a run of cache lines, narrow enough that the rows
+    // of one kernel window stay in the core's cache.
+    constexpr std::size_t kBlockBytes = 1536;
+    const std::size_t blocks = (raster.Stride() + kBlockBytes - 1) / kBlockBytes;
+    ParallelFor(int(blocks), bytes, [&](int b0, int b1) {
+        BlurColumns(raster, plan, rows, std::size_t(b0), std::size_t(b1), kBlockBytes);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,6 +437,8 @@ struct TPlasma {
             Cell(x, y + nh, nw, nh, e4, m, e3, c4);
             return;
         }
+        // The two shares are truncated separately: equal colours come back exactly for
+        // channels 0 and 255, and may lose one level in between.
         const int a = int(RoundEvenF(((c1 + c2 + c3 + c4) / 4.0f) * 255.0f));
         auto mix = [a](int f, int b) { return std::uint8_t(ClampByte((255 - a) * f / 255 + (a * b) / 255)); };
         const std::uint8_t r = mix(GetRValue(Fore), GetRValue(Back));

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/io/PictureFormats.h"
+#include "core/pixels/RasterOps.h"
 
 namespace lumivra {
 
@@ -301,6 +302,11 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 void WritePicture(const std::string& path, const std::vector<TPictureImage>& images, const TWriteOptions& options) {
     WriteFileAtomically(path, EncodePicture(path, images, options));
+}
+
+int PresetIconDepth(const TRaster& image) {
+    const int c = CountColours(image);
+    return c <= 1 ? 1 : c <= 16 ? 4 : c <= 256 ? 8 : 32;
 }
 
 int PictureImageCount(const std::string& path) { return int(ReadPicture(path).size()); }
