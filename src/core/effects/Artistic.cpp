@@ -172,7 +172,7 @@ void Newspaper(TRaster& raster, int dotSize) {
         if (y < h) sampleRow = copy.Row(int(y));
         rows.clear();
         rowOffset.clear();
-        for (long long py = std::max<long long>(0, y - a); py <= std::min<long long>(h - 1, y + a); ++py) {
+        for (long long py = std::clamp<long long>(y - a, 0, h - 1); py <= std::clamp<long long>(y + a, 0, h - 1); ++py) {
             long long j;
             if (LastOffset(py, y, a, h, j)) {
                 rows.push_back(int(py));
@@ -188,7 +188,7 @@ void Newspaper(TRaster& raster, int dotSize) {
             RgbToCmyk(p[0], p[1], p[2], ink[0], ink[1], ink[2], k);
             cols.clear();
             colOffset.clear();
-            for (long long px = std::max<long long>(0, x - a); px <= std::min<long long>(w - 1, x + a); ++px) {
+            for (long long px = std::clamp<long long>(x - a, 0, w - 1); px <= std::clamp<long long>(x + a, 0, w - 1); ++px) {
                 long long i;
                 if (LastOffset(px, x, a, w, i)) {
                     cols.push_back(int(px));

@@ -45,7 +45,8 @@ void Trace(TRaster& raster, int passes);
 void Gravure(TRaster& raster, int blurRadius, int threshold);
 
 // Halftone dots on a grid of 2 * dotSize pixels (progress per grid row). dotSize <= 0 and
-// rasters one pixel wide or high are left unchanged.
+// rasters one pixel wide or high are left unchanged. The newspaper dialog's first value
+// ("Thresold") has no role in the result; the dispatcher accepts it and passes only the size.
 void Newspaper(TRaster& raster, int dotSize);
 
 // Canvas texture: brightens or darkens points of a drifting grid of the given size with

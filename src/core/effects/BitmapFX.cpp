@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/effects/Artistic.h"
+#include "core/effects/Distortion.h"
+
 namespace lumivra {
 
 // ---------------------------------------------------------------------------------------
@@ -32,39 +35,39 @@ const TEffectEntry kEffectTable[] = {
     {"COLOR NOISE",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { ColorNoise(w, a.I1); }},
     {"MONO NOISE",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { MonoNoise(w, a.I1); }},
     {"SPLIT BLUR",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitBlur(w, a.I1); }},
-    {"MOSAIC",         [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"MOSAIC",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { Mosaic(w, a.I1); }},
     {"SPLITLIGHT",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitLight(w, a.I1); }},
-    {"TRACE",          [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"TRACE",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Trace(w, a.I1); }},
     {"SOLORIZE",       [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Solorize(s, w, a.I1); }},
-    {"MARBLE",         [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"MARBLE",         [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Marble(s, w, double(a.I1), a.I2, a.I3); }},
     {"POSTERIZE",      [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Posterize(s, w, a.I1); }},
     {"ANTIALIAS",      [](const TRaster&, TRaster& w, const TEffectArgs&) { Antialias(w); }},
     {"GAUSSIANBLUR",   [](const TRaster&, TRaster& w, const TEffectArgs& a) { GaussianBlur(w, a.P1); }},
     {"LIGHTNESS",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Lightness(w, a.I1); }},
     {"THRESHOLD",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Threshold(w, a.I1); }},
     {"DARKNESS",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Darkness(w, a.I1); }},
-    {"SPRAY",          [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"GRAVURE",        [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"TRIANGLES",      [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"CANVAS",         [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"GLASS",          [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"RIPPLERANDOM",   [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"RIPPLETOOTH",    [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"RIPPLETRIANGLE", [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"MASKMANDELBROT", [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"WAVE",           [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"SPRAY",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Spray(w, a.I1); }},
+    {"GRAVURE",        [](const TRaster&, TRaster& w, const TEffectArgs& a) { Gravure(w, a.I1, a.I2); }},
+    {"TRIANGLES",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Triangles(w, a.I1); }},
+    {"CANVAS",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { CanvasTexture(w, a.I1, a.I2); }},
+    {"GLASS",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Glass(w, a.I1, a.I2); }},
+    {"RIPPLERANDOM",   [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleRandom(w, a.I1); }},
+    {"RIPPLETOOTH",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTooth(w, a.I1); }},
+    {"RIPPLETRIANGLE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTriangle(w, a.I1); }},
+    {"MASKMANDELBROT", [](const TRaster&, TRaster& w, const TEffectArgs& a) { MaskMandelbrot(w, a.I1); }},
+    {"WAVE",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { Wave(w, a.I1, a.I2, a.I3); }},
     {"HSB",            [](const TRaster&, TRaster& w, const TEffectArgs& a) { HueSaturationBrightness(w, a.I1, a.I2, a.I3); }},
-    {"FISH EYE",       [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"FISH EYE",       [](const TRaster& s, TRaster& w, const TEffectArgs& a) { FishEye(s, w, double(a.I1)); }},
     {"SIMPLIFY",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Simplify(w, a.I1); }},
     {"EQUALCOLORS",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { EqualColors(w, a.I1); }},
-    {"ZOOM",           [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"NEWSPAPER",      [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"MOVE",           [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"RADIAL",         [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"TWIST",          [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"ZOOM",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { ZoomBlur(w, a.I1); }},
+    {"NEWSPAPER",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Newspaper(w, a.I2); }},
+    {"MOVE",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { MotionBlur(w, a.I1, a.I2); }},
+    {"RADIAL",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { RadialBlur(w, a.I1); }},
+    {"TWIST",          [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Twist(s, w, a.I1); }},
     {"REMOVENOISE",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { RemoveNoise(w, a.I1); }},
-    {"OFFSET",         [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
-    {"SEAMLESS",       [](const TRaster&, TRaster&, const TEffectArgs&) {}},  // filled in by the distortion and artistic effects
+    {"OFFSET",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { Offset(w, a.I1, a.I2); }},
+    {"SEAMLESS",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Seamless(w, std::uint8_t(a.I1 & 0xFF)); }},
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 
 #include "core/effects/Distortion.h"
 #include "core/effects/EffectThreads.h"
+#include "core/effects/FastRound.h"
 #include "core/pixels/Canvas.h"
 #include "core/pixels/PixelMath.h"
 #include "core/pixels/Progress.h"
@@ -44,7 +45,13 @@ void ZoomBlur(TRaster& raster, int steps) {
     if (raster.Empty()) return;
     const int w = raster.Width(), h = raster.Height();
     TRaster out(w, h);
-    std::vector<int> mapX(static_cast<std::size_t>(w)), mapY(static_cast<std::size_t>(h));
+    std::vector<int> mapY(static_cast<std::size_t>(h));
+    // The enlarged row as runs of consecutive source pixels: (first target x, first source
+    // x, length).
+    struct TRun {
+        int Target, Source, Length;
+    };
+    std::vector<TRun> runs;
     for (long long i = 0; i <= steps; ++i) {
         ReportProgress(StepProgress(i, steps));
         // Step i stretches the picture (nearest pixel) to (w + i) x (h + i), moves it up and
@@ -54,21 +61,32 @@ void ZoomBlur(TRaster& raster, int steps) {
         // itself and changes nothing.
         if (i == 0) continue;
         const long long half = i / 2;
-        for (int x = 0; x < w; ++x) mapX[std::size_t(x)] = int(((x + half) * w) / (w + i)) * 3;
+        runs.clear();
+        for (int x = 0; x < w; ++x) {
+            const int sx = int(((x + half) * w) / (w + i));
+            if (!runs.empty() && runs.back().Source + runs.back().Length == sx)
+                ++runs.back().Length;
+            else
+                runs.push_back({x, sx, 1});
+        }
         for (int y = 0; y < h; ++y) mapY[std::size_t(y)] = int(((y + half) * h) / (h + i));
         ParallelRows(h, [&](int y0, int y1) {
+            std::vector<std::uint8_t> zoomed(raster.Stride());
             for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* zoomed = raster.Row(mapY[std::size_t(y)]);
+                const std::uint8_t* from = raster.Row(mapY[std::size_t(y)]);
+                for (const TRun& r : runs)
+                    std::memcpy(&zoomed[std::size_t(r.Target) * 3], from + std::size_t(r.Source) * 3, std::size_t(r.Length) * 3);
                 const std::uint8_t* own = raster.Row(y);
                 std::uint8_t* d = out.Row(y);
-                for (int x = 0; x < w; ++x) {
-                    const std::uint8_t* z = zoomed + mapX[std::size_t(x)];
-                    for (int k = 0; k < 3; ++k) {
-                        // round((z + p) / 2) with ties to even.
-                        const int sum = z[k] + own[x * 3 + k];
-                        const int q = sum >> 1;
-                        d[x * 3 + k] = std::uint8_t(q + (sum & q & 1));
-                    }
+                const std::uint8_t* z = zoomed.data();
+                const std::size_t n = raster.Stride();
+                for (std::size_t k = 0; k < n; ++k) {
+                    // round((a + b) / 2), ties to even: the floor of the mean, plus one when
+                    // the sum is odd and the floor is odd.
+                    const std::uint8_t a = z[k], b = own[k];
+                    const std::uint8_t odd = std::uint8_t(a ^ b);
+                    const std::uint8_t floorMean = std::uint8_t((a & b) + (odd >> 1));
+                    d[k] = std::uint8_t(floorMean + (odd & floorMean & 1));
                 }
             }
         }, (long long)w * 4);
@@ -80,7 +98,7 @@ void RadialBlur(TRaster& raster, int angle) {
     if (raster.Empty()) return;
     const int w = raster.Width(), h = raster.Height();
     const double cx = w / 2, cy = h / 2;
-    const std::vector<std::uint8_t> table = BlendTable(0.6);  // 0.4 rotated + 0.6 picture
+    static const std::vector<std::uint8_t> table = BlendTable(0.6);  // 0.4 rotated + 0.6 picture
     TRaster out(w, h);
     std::vector<double> ct(static_cast<std::size_t>(w)), st(static_cast<std::size_t>(w));
     const long long a = angle;
@@ -110,10 +128,10 @@ void RadialBlur(TRaster& raster, int angle) {
                     const std::uint8_t* p = own + std::size_t(i) * 3;
                     std::uint8_t rotated[3] = {p[0], p[1], p[2]};  // unmapped pixels keep theirs
                     const double fx = (ct[std::size_t(i)] - su - 1.0) / 2.0 + cx;
-                    const long long X = RoundEven(fx);
+                    const long long X = RoundEvenFast(fx);
                     if (X >= 0 && X < w) {
                         const double fy = (st[std::size_t(i)] + cu - 1.0) / 2.0 + cy;
-                        const long long Y = RoundEven(fy);
+                        const long long Y = RoundEvenFast(fy);
                         if (Y >= 0 && Y < h) {
                             const int x0 = int(X), y0r = int(Y);
                             const int x1 = std::min(x0 + 1, w - 1), y1r = std::min(y0r + 1, h - 1);
@@ -125,7 +143,7 @@ void RadialBlur(TRaster& raster, int angle) {
                             for (int k = 0; k < 3; ++k) {
                                 const double top = p00[k] + wx * (p10[k] - p00[k]);
                                 const double bottom = p01[k] + wx * (p11[k] - p01[k]);
-                                rotated[k] = std::uint8_t(ClampByte(RoundEven(top + wy * (bottom - top))));
+                                rotated[k] = std::uint8_t(ClampByte(RoundEvenFast(top + wy * (bottom - top))));
                             }
                         }
                     }

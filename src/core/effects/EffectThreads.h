@@ -10,15 +10,24 @@
 
 namespace lumivra {
 
+// Most threads ParallelRows uses; 0 (the default) means one per core. Settable for tests
+// and for a host that wants to keep cores free.
+inline std::atomic<int>& EffectThreadLimit() {
+    static std::atomic<int> limit{0};
+    return limit;
+}
+
 // Calls body(first, last) for consecutive row ranges covering 0..rows-1, on up to one thread
 // per core; small jobs run on the calling thread. Returns when every range is done.
 // body must not throw.
 template <typename Body>
 void ParallelRows(int rows, Body&& body, long long workPerRow = 1 << 12) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int limit = EffectThreadLimit().load();
+    static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const long long cores = limit > 0 ? limit : hardware;
     // Below about a million pixel operations a thread costs more than it saves.
     const long long work = (long long)rows * std::max(1LL, workPerRow);
-    int threads = int(std::min<long long>({(long long)cores, (long long)rows, work / (1 << 20) + 1}));
+    int threads = int(std::min<long long>({cores, (long long)rows, work / (1 << 20) + 1}));
     if (threads <= 1) {
         if (rows > 0) body(0, rows);
         return;

@@ -1,6 +1,7 @@
 // Fish eye and twist: every destination pixel samples the source bilinearly at a mapped
 // position. Coordinates and weights are single precision. Rows are independent, so they
 // are split across cores; the bytes come out the same as on one core.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "core/effects/Distortion.h"
 #include "core/effects/EffectThreads.h"
+#include "core/effects/FastRound.h"
 #include "core/pixels/PixelMath.h"
 
 namespace lumivra {
@@ -43,14 +45,14 @@ public:
                 sum[1] += p[1] * double(weight);
                 sum[2] += p[2] * double(weight);
             }
-        for (int k = 0; k < 3; ++k) out[k] = std::uint8_t(ClampByte(RoundEven(sum[k])));
+        for (int k = 0; k < 3; ++k) out[k] = std::uint8_t(ClampByte(RoundEvenFast(sum[k])));
         return true;
     }
 
 private:
     static void Axis(float v, int n, int& index, float weight[2]) {
-        const float t = std::trunc(v);
-        long long i = (long long)t;
+        long long i = TruncToInt(v);
+        const float t = float(i);
         if (v >= 0.0f) {
             weight[1] = v - t;
             weight[0] = 1.0f - weight[1];
@@ -80,20 +82,34 @@ const TRaster& PrepareWarp(const TRaster& src, TRaster& dst, TRaster& copy) {
 }
 
 // A source position for every destination pixel, sampled; positions that cannot be sampled
-// keep the source's pixel at the same place.
+// keep the source's pixel at the same place. Each row goes in runs: first every position of
+// the run is mapped and its source pixel prefetched, then the run is sampled, so that the
+// memory reads of scattered sources overlap with the arithmetic instead of waiting in turn.
 template <typename Map>
 void Warp(const TRaster& in, TRaster& dst, Map&& map) {
     const int w = in.Width(), h = in.Height();
     const TSampler sampler(in);
+    constexpr int kRun = 64;
     ParallelRows(h, [&](int y0, int y1) {
+        float xs[kRun], ys[kRun];
         for (int j = y0; j < y1; ++j) {
             std::uint8_t* out = dst.Row(j);
             const std::uint8_t* keep = in.Row(j);
-            for (int i = 0; i < w; ++i) {
-                float sx, sy;
-                map(i, j, sx, sy);
-                if (!sampler.Sample(sx, sy, out + std::size_t(i) * 3))
-                    std::memcpy(out + std::size_t(i) * 3, keep + std::size_t(i) * 3, 3);
+            for (int i0 = 0; i0 < w; i0 += kRun) {
+                const int n = std::min(kRun, w - i0);
+                for (int t = 0; t < n; ++t) {
+                    map(i0 + t, j, xs[t], ys[t]);
+                    // Only a hint: positions outside the raster are simply not prefetched.
+                    if (xs[t] >= 0.0f && ys[t] >= 0.0f && xs[t] < float(w) && ys[t] < float(h)) {
+                        const int px = int(xs[t]), py = int(ys[t]);
+                        __builtin_prefetch(in.Pixel(px, py));
+                        __builtin_prefetch(in.Pixel(px, std::min(py + 1, h - 1)));
+                    }
+                }
+                for (int t = 0; t < n; ++t) {
+                    std::uint8_t* o = out + std::size_t(i0 + t) * 3;
+                    if (!sampler.Sample(xs[t], ys[t], o)) std::memcpy(o, keep + std::size_t(i0 + t) * 3, 3);
+                }
             }
         }
     }, (long long)w * 64);
