@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "core/io/PictureFormats.h"
 #include "core/pixels/RasterOps.h"
@@ -71,7 +72,7 @@ std::vector<TPictureFormat> BuiltInFormats() {
         {"AVI", "Video for Windows", {".avi"}, false, nullptr, nullptr},
         {"MPEG", "Mpeg", {".mpeg", ".mpg"}, false, nullptr, nullptr},
         {"WMV", "Windows Media Video", {".wmv"}, false, nullptr, nullptr},
-        {"WEBP", "WebP", {".webp"}, true, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
+        {"WEBP", "WebP", {".webp"}, false, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
     };
 }
 
@@ -86,6 +87,27 @@ std::vector<TPictureFormat>& Registry() {
 }
 
 std::string FileError(const std::string& path, const std::string& problem) { return path + ": " + problem; }
+
+// The format a file's first bytes show, for files whose extension does not match their
+// contents (a PNG saved as .jpg is common); nullptr when the bytes are not recognised.
+const TPictureFormat* SniffFormat(const std::uint8_t* d, std::size_t n) {
+    auto starts = [&](std::initializer_list<std::uint8_t> sig) {
+        return n >= sig.size() && std::equal(sig.begin(), sig.end(), d);
+    };
+    const char* name = nullptr;
+    if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) name = "PNG";
+    else if (starts({0xFF, 0xD8, 0xFF})) name = "JPEG";
+    else if (starts({'G', 'I', 'F', '8'})) name = "GIF";
+    else if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) || starts({'M', 'M', 0, 43})) name = "TIFF";
+    else if (starts({'B', 'M'}) && n >= 18) name = "BMP";
+    else if (n >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(d + 8, d + 12, "WEBP")) name = "WEBP";
+    else if (starts({0, 0, 0, 0x0C, 'j', 'P', ' ', ' '})) name = "JP2";
+    else if (starts({0xFF, 0x4F, 0xFF, 0x51})) name = "J2K";
+    if (!name) return nullptr;
+    for (const auto& f : Registry())
+        if (f.Name == name) return &f;
+    return nullptr;
+}
 
 } // namespace
 
@@ -205,7 +227,14 @@ std::vector<TPictureImage> DecodePicture(const std::string& path, const std::uin
     if (size == 0) throw ELumivraError(FileError(path, "the file is empty"));
     TDecoded decoded;
     try {
-        decoded = format->Decode(data, size);
+        try {
+            decoded = format->Decode(data, size);
+        } catch (const io::EDecodeError& e) {
+            // Wrong signature: read the file as what its bytes show, if that is a format we know.
+            const TPictureFormat* actual = std::string_view(e.what()).starts_with("not a") ? SniffFormat(data, size) : nullptr;
+            if (!actual || actual == format || actual->Decode == format->Decode) throw;
+            decoded = actual->Decode(data, size);
+        }
     } catch (const ESizeError& e) {
         throw ESizeError(FileError(path, e.what()));
     } catch (const ELumivraError& e) {
@@ -255,7 +284,13 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    fs::path target(path);
+    // Saving over a symbolic link replaces the file it points to and keeps the link.
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -271,7 +306,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     // Keep the permissions of the file being replaced; new files get the usual ones.
     struct stat st {};
     mode_t mode = 0666;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -293,7 +328,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
         ::unlink(temp.c_str());
         throw ELumivraError(FileError(path, std::string("cannot write the file (") + std::strerror(errno) + ")"));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
         throw ELumivraError(FileError(path, "cannot replace the file (" + reason + ")"));
