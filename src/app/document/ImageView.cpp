@@ -17,17 +17,6 @@ constexpr double kEps = 1e-9;
 
 QRgb ToRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-// Premultiplied ARGB over an opaque background colour.
-inline QRgb Over(QRgb s, int br, int bg, int bb) {
-    const int a = qAlpha(s);
-    if (a == 255) return s | 0xFF000000u;
-    const int ia = 255 - a;
-    const int r = qRed(s) + (br * ia + 127) / 255;
-    const int g = qGreen(s) + (bg * ia + 127) / 255;
-    const int b = qBlue(s) + (bb * ia + 127) / 255;
-    return qRgb(std::min(r, 255), std::min(g, 255), std::min(b, 255));
-}
-
 } // namespace
 
 TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -38,7 +27,7 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(20);
     FFilterTimer.setSingleShot(true);
     connect(&FFilterTimer, &QTimer::timeout, this, [this] {
-        if (FZoom < 100.0 && FFilter == TZoomFilter::FastLinear && !FScaledSmooth) {
+        if (FZoom < 100.0 && FSmooth && !FScaledSmooth) {
             RebuildScaled(true);
             viewport()->update();
         }
@@ -72,18 +61,9 @@ void TImageView::InvalidatePicture(const QRect& r0) {
     const QRect all(0, 0, FWidth, FHeight);
     const QRect r = r0.isEmpty() ? all : (r0 & all);
     if (r.isEmpty()) return;
-    const int br = GetRValue(FBackColor), bg = GetGValue(FBackColor), bb = GetBValue(FBackColor);
     if (FCompositor) {
-        QImage part(r.size(), QImage::Format_ARGB32_Premultiplied);
-        part.fill(Qt::transparent);
-        FCompositor(r, part);
-        if (part.format() != QImage::Format_ARGB32_Premultiplied)
-            part = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < r.height(); ++y) {
-            const QRgb* s = reinterpret_cast<const QRgb*>(part.constScanLine(y));
-            QRgb* d = reinterpret_cast<QRgb*>(FFlat.scanLine(r.top() + y)) + r.left();
-            for (int x = 0; x < r.width(); ++x) d[x] = Over(s[x], br, bg, bb);
-        }
+        FCompositor(r, reinterpret_cast<quint32*>(FFlat.scanLine(r.top())) + r.left(),
+                    int(FFlat.bytesPerLine() / 4), FBackColor);
     } else {
         QPainter(&FFlat).fillRect(r, QColor(ToRgb(FBackColor)));
     }
@@ -196,7 +176,7 @@ void TImageView::SetZoomAt(double percent, QPoint anchor) {
     BuildMaps();
     FFilterTimer.stop();
     if (FZoom < 100.0) {
-        const bool smooth = FFilter == TZoomFilter::FastLinear;
+        const bool smooth = FSmooth;
         if (smooth && FFilterDelay > 0) {
             RebuildScaled(false);
             FFilterTimer.start(FFilterDelay);
@@ -214,11 +194,11 @@ void TImageView::SetZoomAt(double percent, QPoint anchor) {
     if (OnViewChange) OnViewChange();
 }
 
-void TImageView::SetZoomFilter(TZoomFilter f) {
-    if (f == FFilter) return;
-    FFilter = f;
+void TImageView::SetSmoothZoom(bool smooth) {
+    if (smooth == FSmooth) return;
+    FSmooth = smooth;
     if (FZoom < 100.0) {
-        RebuildScaled(f == TZoomFilter::FastLinear);
+        RebuildScaled(smooth);
         viewport()->update();
     }
 }

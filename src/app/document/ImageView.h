@@ -5,8 +5,8 @@
 // events and an overlay hook to the tools.
 //
 // The picture arrives through a compositor callback that fills a rectangle of the picture
-// (ARGB32 premultiplied). The view keeps the composite flattened over the background colour,
-// plus a scaled copy when zoomed out, so that a repaint only copies pixels.
+// flattened over the background colour (32-bit words 0xFFRRGGBB). The view keeps that
+// composite, plus a scaled copy when zoomed out, so that a repaint only copies pixels.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QLine>
@@ -20,8 +20,6 @@
 
 namespace lumivra {
 
-enum class TZoomFilter { None, FastLinear };
-
 // What the overlay hook draws on: the back buffer of the exposed part of the view, whose
 // top-left pixel is the view point Origin.
 struct TBackBuffer {
@@ -32,7 +30,9 @@ struct TBackBuffer {
 class TImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    using TCompositor = std::function<void(const QRect& pictureRect, QImage& out)>;
+    // Fills rectangle r of the picture into dst (the word of r's top-left; rows strideWords
+    // apart) as 0xFFRRGGBB, over the background colour.
+    using TCompositor = std::function<void(const QRect& r, quint32* dst, int strideWords, TColor background)>;
 
     explicit TImageView(QWidget* parent = nullptr);
     ~TImageView() override;
@@ -55,8 +55,9 @@ public:
     double Zoom() const { return FZoom; }
     void SetZoom(double percent);
     void SetZoomAt(double percent, QPoint anchor);
-    TZoomFilter ZoomFilter() const { return FFilter; }
-    void SetZoomFilter(TZoomFilter f);
+    // Zoom filter: false none (nearest pixel), true fast linear (smoothed when zoomed out).
+    bool SmoothZoom() const { return FSmooth; }
+    void SetSmoothZoom(bool smooth);
     // Delay in milliseconds before a zoomed-out view is drawn filtered (0: at once).
     void SetDelayedZoomFilter(int ms) { FFilterDelay = ms; }
 
@@ -125,7 +126,7 @@ private:
     bool FScaledSmooth = false;
     std::vector<int> FMapX, FMapY;  // zoomed picture pixel -> picture pixel (zoom >= 100)
     double FZoom = 100.0;
-    TZoomFilter FFilter = TZoomFilter::None;
+    bool FSmooth = false;
     int FFilterDelay = 0;
     QTimer FFilterTimer;
 
