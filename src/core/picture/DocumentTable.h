@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/PictureIO.h"
 #include "core/picture/DocumentHost.h"
 #include "core/picture/PicSheet.h"
 
@@ -28,13 +29,12 @@ struct TDocumentOptions {
     std::string CurrentTool = "Selection";  // the main window's current tool name
 };
 
-// One image of a file, as a reader hands it over.
-struct TOpenedImage {
-    TLayerBitmap Bitmap;
-    int DelayMs = 0;  // frame delay of an animation frame
-};
+// One image of a file, as the reader hands it over (Bitmap, DelayMs).
+using TOpenedImage = TPictureImage;
 
-// Reading and writing picture files. The defaults use core/io; tests may replace them.
+// Reading and writing picture files. The defaults are ReadPicture and WritePicture of
+// core/io (local files); the editor replaces Read to fetch web addresses, tests to use
+// pictures in memory.
 struct TPictureFileAccess {
     std::function<std::vector<TOpenedImage>(const std::string& path)> Read;
     // Writes a single-image file in the format of the path's extension.
@@ -82,7 +82,8 @@ public:
 
     // "Create" of the New picture dialog: width x resolution by height x resolution, white,
     // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
-    TPicSheet* CreatePicture(const std::string& name, int width, int height, int resolution, bool transparent);
+    TPicSheet* CreatePicture(const std::string& name, long long width, long long height, long long resolution,
+                             bool transparent);
 
     // TabsChange: the active tab now shows slot (-1: no tab). Ignored while creating.
     void TabsChange(int slot);

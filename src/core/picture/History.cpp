@@ -87,8 +87,11 @@ void THistory::Record(const std::string& name, bool isSelection, const TPicture&
     entry->Timing = timing;
     if (isSelection) {
         entry->Mask = picture.Selection().Mask();
+        FLiveBaseValid = false;
     } else {
         entry->Layers = CaptureLayers(picture);
+        FLiveBase = entry->Layers;
+        FLiveBaseValid = true;
         entry->CurrentLayer = picture.Layers.CurrentIndex();
         if (timing == TRecordTiming::AfterChange && FHasPendingStroke) entry->LayersBefore = std::move(FPendingStroke);
     }
@@ -105,13 +108,15 @@ void THistory::Record(const std::string& name, bool isSelection, const TPicture&
     FHasPendingStroke = false;
 }
 
-void THistory::PrepareStroke(const TPicture& picture) {
-    FPendingStroke = CaptureLayers(picture);
+void THistory::PrepareStroke(const TPicture& picture, bool changed) {
+    FPendingStroke = !changed && FLiveBaseValid ? FLiveBase : CaptureLayers(picture);
     FHasPendingStroke = true;
 }
 
-void THistory::ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture) const {
+void THistory::ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture) {
     if (layers.empty()) return;
+    FLiveBase = layers;
+    FLiveBaseValid = true;
     TLayerStack& stack = picture.Layers;
     if (stack.Count() == 0) stack.Add(1, 1);
     stack.RemoveAllButFirst();
@@ -271,6 +276,8 @@ void THistory::Clear() {
     FTip.reset();
     FPendingStroke.clear();
     FHasPendingStroke = false;
+    FLiveBase.clear();
+    FLiveBaseValid = false;
 }
 
 std::size_t THistory::SizeBytes() const {

@@ -88,10 +88,11 @@ public:
     // Records an entry of the picture (all layers, or only the selection mask).
     void Record(const std::string& name, bool isSelection, const TPicture& picture,
                 TRecordTiming timing = TRecordTiming::BeforeChange);
-    // Keeps a copy of the layers for the stroke about to be painted; the next stroke entry
-    // takes it as its "before" state. Not needed when the picture has not changed since
-    // the newest entry was recorded (that entry's state is then the state before).
-    void PrepareStroke(const TPicture& picture);
+    // Keeps the layers as they are before the stroke about to be painted; the next stroke
+    // entry takes them as its "before" state. changed: whether the picture changed since
+    // the last recording or restoring (when it did not, the copy shares that state's
+    // pixels instead of copying them).
+    void PrepareStroke(const TPicture& picture, bool changed = true);
 
     // Restores entry k (cut to the newest): the newest layers entry at or before k and the
     // newest selection entry at or before k. Position = k, stepped. No entries: nothing.
@@ -120,7 +121,7 @@ public:
     static int EntryOfTreeNode(int nodeCount, int childIndex) { return nodeCount - childIndex - 2; }
 
 private:
-    void ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture) const;
+    void ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture);
     void ApplySelection(const TByteMap& mask, bool hadSelection, TPicture& picture) const;
     void RestoreBefore(int k, TPicture& picture);  // the picture before command k
     bool HasBefore(int k) const;
@@ -135,6 +136,10 @@ private:
     // The live picture, kept by an Undo from the newest end so Redo can bring it back.
     std::unique_ptr<THistoryRecord> FTip;
     std::vector<TLumivraLayer> FPendingStroke;
+    // The layers as of the last recording or restoring (shared with the entry they came
+    // from); valid unless a selection entry was recorded since.
+    std::vector<TLumivraLayer> FLiveBase;
+    bool FLiveBaseValid = false;
     bool FHasPendingStroke = false;
 };
 

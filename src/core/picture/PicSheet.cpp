@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/effects/BitmapFX.h"
 #include "core/picture/DocumentTable.h"
 #include "core/pixels/PixelMath.h"
 
@@ -31,9 +32,7 @@ void TPicSheet::RecordAction(const std::string& name, bool isSelection, TRecordT
 }
 
 void TPicSheet::PrepareStroke() {
-    // When nothing changed since the newest entry, that entry already holds the picture
-    // as it is before the stroke.
-    if (History.Stepped() || History.Count() == 0 || FVersion != FVersionAtHistory) History.PrepareStroke(Pic);
+    History.PrepareStroke(Pic, FVersion != FVersionAtHistory);
 }
 
 void TPicSheet::Undo() {
@@ -199,6 +198,7 @@ void TProcessingPass::End() {
 void TPicSheet::AutoCorrect() {
     RecordAction("Auto Correction", false);
     TProcessingPass pass(*this);
+    if (!pass.Empty()) AutoContrast(pass.Work());
     pass.End();
     Refresh();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/io/PictureIO.h"
 #include "core/picture/DocumentHost.h"
 #include "core/picture/History.h"
 #include "core/picture/Picture.h"
@@ -52,6 +53,7 @@ public:
     bool PreviewsQuality = false;  // the option: zoom filter follows the zoom
     TZoomFilter ZoomFilter = TZoomFilter::None;
     std::string ToolName;     // the tool last set with SetTool
+    TWriteOptions WriteOptions;  // the encoder settings the save dialog chose
     // Crop state shared with the crop tool: a rectangle shown and not yet applied
     // (picture pixels, right and bottom exclusive).
     bool CropPending = false;
