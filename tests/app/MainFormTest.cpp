@@ -294,6 +294,24 @@ private slots:
         form.close();
     }
 
+    void gifFramesBecomeLayers() {
+        TPromptScript prompts;
+        TMainForm form;
+        form.resize(900, 700);
+        const QString gif = FDir.filePath(QStringLiteral("a.gif"));
+        std::vector<TPictureImage> frames;
+        for (int i = 0; i < 5; ++i) frames.push_back({TLayerBitmap(60, 40, RGB(50 * i, 20, 0), 255), 70});
+        WritePicture(gif.toStdString(), frames);
+        QVERIFY(form.OpenPicture(gif));
+        const TPicSheet* doc = form.ActiveDocument();
+        QCOMPARE(doc->Pic.LayerCount(), 5);
+        for (int i = 0; i < 5; ++i) QCOMPARE(doc->Pic.Layers[i].Name, "Frame " + std::to_string(i));
+        QVERIFY(doc->Animated);
+        QVERIFY(form.LayersTabs()->isTabEnabled(1));  // "Animation"
+        QVERIFY(QRegularExpression(QStringLiteral("^a\\.gif,\\d+%$")).match(form.Tabs()->tabText(0)).hasMatch());
+        form.close();
+    }
+
     void closingTheMiddleOfThreeTabs() {
         TPromptScript prompts;
         TMainForm form;
