@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -309,14 +310,19 @@ void TImageView::DrawPicture(QImage& buf, const QRect& viewRect) {
     if (FFlat.isNull() || pic.isEmpty()) return;
     QPainter p(&buf);
     p.translate(-viewRect.topLeft());
+    // Only the strips around the picture are drawn here; the picture covers the rest.
+    auto around = [&p, &pic](const QRect& r, const QColor& c) {
+        const QRegion ring = QRegion(r) - QRegion(pic);
+        for (const QRect& part : ring) p.fillRect(part, c);
+    };
     if (FPhotoStyle) {
         // A soft drop shadow to the lower right, as a photo lying on the desk.
         const QColor base(win);
-        p.fillRect(pic.translated(5, 5), base.darker(130));
-        p.fillRect(pic.translated(3, 3), base.darker(160));
-        p.fillRect(pic.translated(2, 2), base.darker(200));
+        around(pic.translated(5, 5), base.darker(130));
+        around(pic.translated(3, 3), base.darker(160));
+        around(pic.translated(2, 2), base.darker(200));
     }
-    if (FDrawFrame) p.fillRect(pic.adjusted(-1, -1, 1, 1), Qt::black);
+    if (FDrawFrame) around(pic.adjusted(-1, -1, 1, 1), Qt::black);
     p.end();
 
     const QRect part = pic & viewRect;
