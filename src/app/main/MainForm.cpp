@@ -122,10 +122,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
     SetProgressHook({});
-    if (!FShutDown) {
-        // Destroyed without closing (tests): the documents go without questions.
-        FDocs.reset();
-    }
+    TPrompt::SetParent(nullptr);
+    // The pages go before the documents they show; documents still open (destroyed without
+    // closing, or a failed close) go without questions.
+    while (FTabs->count() > 0) delete FTabs->widget(0);
+    FDocs.reset();
 }
 
 void TMainForm::FormCreate() {
