@@ -401,6 +401,23 @@ private slots:
         form.close();
     }
 
+    void contextHelpOpensItsAnchor() {
+        TPromptScript prompts;
+        QList<QUrl> opened;
+        auto old = SetUrlOpener([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        TMainForm form;
+        form.ContextHelp(kHelpNewPicture);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].fragment(), QStringLiteral("context-2"));
+        QVERIFY(QFile::exists(opened[0].toLocalFile()));
+        QVERIFY(prompts.Requests.isEmpty());
+        SetUrlOpener(old);
+        form.close();
+    }
+
     void helpFailureIsReported() {
         TPromptScript prompts;
         auto old = SetUrlOpener([](const QUrl&) { return false; });

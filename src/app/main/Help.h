@@ -6,6 +6,11 @@
 
 namespace lumivra {
 
+// Context numbers of the program's windows.
+constexpr int kHelpDocuments = 1;
+constexpr int kHelpNewPicture = 2;
+constexpr int kHelpWindow = 3;
+
 // The project's web page ("Get New Version!").
 inline constexpr const char* kLumivraWebPage = "https://lumivra.org/";
 

@@ -145,6 +145,8 @@ void TMainForm::FormCreate() {
     FTabs->setMovable(false);
     setCentralWidget(FTabs);
     connect(FTabs, &QTabWidget::currentChanged, this, [this](int i) { TabsChanged(i); });
+    // Context help numbers: anchors "context-N" of the help page.
+    FTabs->setProperty("HelpContext", kHelpDocuments);
 
     BuildMenus();
     BuildToolPalette();
@@ -159,6 +161,7 @@ void TMainForm::FormCreate() {
 
     // The dialogs of this window, created once and kept.
     FNewPicture = new TNewPictureForm(this);
+    FNewPicture->setProperty("HelpContext", kHelpNewPicture);
     FWelcome = new TWelcomeForm(this);
 
     LoadSettings();
@@ -210,6 +213,7 @@ void TMainForm::BuildMenus() {
             (def.Menu == QStringLiteral("File") && def.Caption == QStringLiteral("Exit")))
             m->addSeparator();
         QAction* a = m->addAction(def.Caption);
+        a->setStatusTip(def.Caption);  // the hint shown in the first status panel
         if (!def.Shortcut.isEmpty()) a->setShortcut(QKeySequence(def.Shortcut));
         a->setEnabled(false);
         const QString key = def.Menu + QLatin1Char('|') + def.Caption;
@@ -411,6 +415,7 @@ void TMainForm::BuildBars() {
     FToolIndicator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     custom->addWidget(FToolIndicator);
 
+    for (int i : {2, 3, 4, 5, 8}) FBars[i]->setProperty("HelpContext", kHelpWindow);
     tabifyDockWidget(static_cast<QDockWidget*>(FBars[2]), static_cast<QDockWidget*>(FBars[3]));
     tabifyDockWidget(static_cast<QDockWidget*>(FBars[4]), static_cast<QDockWidget*>(FBars[5]));
     resizeDocks({static_cast<QDockWidget*>(FBars[2])}, {260}, Qt::Horizontal);
