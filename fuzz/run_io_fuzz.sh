@@ -12,7 +12,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/io_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 
+# Coverage instrumentation for the whole core (the targets add -fsanitize=fuzzer themselves).
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DLUMIVRA_FUZZ=ON -DLUMIVRA_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DLUMIVRA_BUILD_APP=OFF -DLUMIVRA_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
 

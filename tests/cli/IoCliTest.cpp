@@ -97,7 +97,8 @@ TEST_F(IoCli, ConvertWritesOneImageOrAll) {
                   " --quality 50 --smoothing 10 --progressive --optimize --colorspace gray")
                   .Code,
               0);
-    const std::uint8_t* p = ReadPicture(Path("q.jpg"))[0].Bitmap.Colour.Pixel(1, 1);
+    const auto q = ReadPicture(Path("q.jpg"));
+    const std::uint8_t* p = q[0].Bitmap.Colour.Pixel(1, 1);
     EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
 
     ASSERT_EQ(Cli("convert " + Path("b.png") + " " + Path("p.png") + " --colors 2 --filter sub").Code, 0);

@@ -214,4 +214,22 @@ void ApplyIccProfile(TRaster& raster, const TBytes& profile) {
     }
 }
 
+TCmykTransform::TCmykTransform(const TBytes& profile, bool inverted) {
+    if (profile.empty()) return;
+    cmsSetLogErrorHandler(&SilenceLcms);
+    std::unique_ptr<void, TProfileCloser> in(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    if (!in || cmsGetColorSpace(in.get()) != cmsSigCmykData) return;
+    std::unique_ptr<void, TProfileCloser> srgb(cmsCreate_sRGBProfile());
+    FTransform = cmsCreateTransform(in.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(), TYPE_BGR_8,
+                                    INTENT_PERCEPTUAL, 0);
+}
+
+TCmykTransform::~TCmykTransform() {
+    if (FTransform) cmsDeleteTransform(FTransform);
+}
+
+void TCmykTransform::Row(const std::uint8_t* cmyk, std::uint8_t* bgr, int width) const {
+    cmsDoTransform(FTransform, cmyk, bgr, cmsUInt32Number(width));
+}
+
 } // namespace lumivra::io

@@ -90,6 +90,23 @@ TPalettedImage ReducePalette(const TLayerBitmap& bitmap, int colours, bool keepA
 // that cannot be read, or that do not fit the pixels, are ignored.
 void ApplyIccProfile(TRaster& raster, const TBytes& profile);
 
+// Converts rows of CMYK samples to sRGB through an embedded CMYK profile. Empty (Valid()
+// false) when the profile cannot be read or is not a CMYK profile.
+class TCmykTransform {
+public:
+    // inverted: samples are stored 255 - ink, as Adobe writes them.
+    TCmykTransform(const TBytes& profile, bool inverted);
+    ~TCmykTransform();
+    TCmykTransform(const TCmykTransform&) = delete;
+    TCmykTransform& operator=(const TCmykTransform&) = delete;
+    bool Valid() const { return FTransform != nullptr; }
+    // cmyk: width x 4 bytes; bgr: width x 3 bytes.
+    void Row(const std::uint8_t* cmyk, std::uint8_t* bgr, int width) const;
+
+private:
+    void* FTransform = nullptr;
+};
+
 // Decoders.
 TDecoded DecodePng(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size);

@@ -99,12 +99,18 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     } else {
         // Adobe writes CMYK inverted (0 = full ink); files without its marker are plain.
         const bool inverted = g.Info.saw_Adobe_marker;
+        // The embedded CMYK profile converts the colour when there is one.
+        const TCmykTransform profile(out.IccProfile, inverted);
         std::vector<std::uint8_t> line(std::size_t(w) * 4);
         while (g.Info.output_scanline < g.Info.output_height) {
             const int y = int(g.Info.output_scanline);
             JSAMPROW row = line.data();
             jpeg_read_scanlines(&g.Info, &row, 1);
             std::uint8_t* dst = image.Bitmap.Colour.Row(y);
+            if (profile.Valid()) {
+                profile.Row(line.data(), dst, w);
+                continue;
+            }
             for (int x = 0; x < w; ++x) {
                 int c = line[4 * x], m = line[4 * x + 1], ye = line[4 * x + 2], k = line[4 * x + 3];
                 if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
@@ -114,7 +120,7 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size) {
                 dst[3 * x + 2] = std::uint8_t((c * k + 127) / 255);
             }
         }
-        out.IccProfile.clear();  // a CMYK profile does not fit the converted colour
+        out.IccProfile.clear();  // used above; the colour is sRGB now
     }
     jpeg_finish_decompress(&g.Info);
     out.Images.push_back(std::move(image));

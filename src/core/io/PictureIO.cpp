@@ -284,7 +284,13 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    fs::path target(path);
+    // Saving over a symbolic link replaces the file it points to and keeps the link.
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -300,7 +306,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     // Keep the permissions of the file being replaced; new files get the usual ones.
     struct stat st {};
     mode_t mode = 0666;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -322,7 +328,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
         ::unlink(temp.c_str());
         throw ELumivraError(FileError(path, std::string("cannot write the file (") + std::strerror(errno) + ")"));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
         throw ELumivraError(FileError(path, "cannot replace the file (" + reason + ")"));

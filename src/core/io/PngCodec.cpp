@@ -89,27 +89,45 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     if (png_get_valid(g.Png, g.Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(g.Png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(g.Png);
     png_set_bgr(g.Png);
-    png_set_filler(g.Png, 0xFF, PNG_FILLER_AFTER);  // always 4 bytes: blue, green, red, alpha
-    png_set_interlace_handling(g.Png);
+    // Opaque colour without interlacing is read row by row straight into the raster; the
+    // rest through a row of blue, green, red, alpha.
+    const bool opaque = !png_get_valid(g.Png, g.Info, PNG_INFO_tRNS) && !(colourType & PNG_COLOR_MASK_ALPHA);
+    if (!opaque) png_set_filler(g.Png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(g.Png);
     png_read_update_info(g.Png, g.Info);
-    if (png_get_rowbytes(g.Png, g.Info) != std::size_t(w) * 4) throw EDecodeError("damaged PNG file (unexpected row layout)");
+    const std::size_t pixelBytes = opaque ? 3 : 4;
+    if (png_get_rowbytes(g.Png, g.Info) != std::size_t(w) * pixelBytes)
+        throw EDecodeError("damaged PNG file (unexpected row layout)");
 
     TPictureImage image;
     image.Bitmap.SetSize(int(w), int(h));
-    std::vector<std::uint8_t> buffer(std::size_t(w) * h * 4);
-    std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer.data() + std::size_t(y) * w * 4;
-    png_read_image(g.Png, rows.data());
-
-    const std::uint8_t* s = buffer.data();
     std::uint8_t* c = image.Bitmap.Colour.Data();
     std::uint8_t* a = image.Bitmap.Alpha.Data();
-    const std::size_t n = std::size_t(w) * h;
-    for (std::size_t i = 0; i < n; ++i) {
-        c[3 * i] = s[4 * i];
-        c[3 * i + 1] = s[4 * i + 1];
-        c[3 * i + 2] = s[4 * i + 2];
-        a[i] = s[4 * i + 3];
+    if (opaque) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y) png_read_row(g.Png, image.Bitmap.Colour.Row(int(y)), nullptr);
+    } else {
+        auto split = [&](const std::uint8_t* s, png_uint_32 y) {
+            std::uint8_t* dc = c + std::size_t(y) * w * 3;
+            std::uint8_t* da = a + std::size_t(y) * w;
+            for (png_uint_32 x = 0; x < w; ++x) {
+                dc[3 * x] = s[4 * x], dc[3 * x + 1] = s[4 * x + 1], dc[3 * x + 2] = s[4 * x + 2];
+                da[x] = s[4 * x + 3];
+            }
+        };
+        if (passes == 1) {
+            std::vector<std::uint8_t> row(std::size_t(w) * 4);
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(g.Png, row.data(), nullptr);
+                split(row.data(), y);
+            }
+        } else {
+            std::vector<std::uint8_t> buffer(std::size_t(w) * h * 4);
+            std::vector<png_bytep> rows(h);
+            for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer.data() + std::size_t(y) * w * 4;
+            png_read_image(g.Png, rows.data());
+            for (png_uint_32 y = 0; y < h; ++y) split(rows[y], y);
+        }
     }
     out.Images.push_back(std::move(image));
     return out;

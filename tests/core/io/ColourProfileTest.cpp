@@ -3,6 +3,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+
 #include "IoTestSupport.h"
 
 using namespace lumivra;
@@ -28,6 +30,37 @@ std::vector<std::uint8_t> LinearProfile() {
     return bytes;
 }
 
+// A CMYK profile that maps every ink mix to a neutral grey whose lightness falls with the
+// strongest ink (L* = 100 - 100 x ink), so its effect cannot be mistaken for the plain
+// CMYK formula.
+int GreySampler(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    const int ink = std::max({in[0], in[1], in[2], in[3]});
+    const cmsCIELab lab = {100.0 - 100.0 * ink / 65535.0, 0, 0};
+    cmsFloat2LabEncodedV2(out, &lab);
+    return 1;
+}
+
+std::vector<std::uint8_t> GreyCmykProfile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, const_cast<cmsCIEXYZ*>(cmsD50_XYZ()));
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, &GreySampler, nullptr, 0);
+    cmsPipelineInsertStage(lut, cmsAT_BEGIN, clut);
+    cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+    cmsPipelineFree(lut);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 } // namespace
 
 TEST(ColourProfile, EmbeddedProfileIsAppliedOnReading) {
@@ -47,4 +80,23 @@ TEST(ColourProfile, EmbeddedProfileIsAppliedOnReading) {
     }
     // Without a profile the bytes stay as stored.
     EXPECT_EQ(ReadPicture(dir / "plain.png")[0].Bitmap.Colour.GetColor(8, 8), RGB(128, 64, 32));
+}
+
+TEST(ColourProfile, CmykJpegIsConvertedThroughItsProfile) {
+    if (ImageMagick().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    TScratchDir dir;
+    WriteBytes(dir / "grey.icc", GreyCmykProfile());
+    WritePicture(dir / "plain.png", {TPictureImage{TLayerBitmap(16, 16, RGB(200, 30, 90)), 0}});
+    ASSERT_TRUE(RunConvert(dir / "plain.png" + " -colorspace CMYK -quality 100 " + (dir / "cmyk.jpg")));
+    ASSERT_TRUE(RunConvert(dir / "cmyk.jpg" + " -profile " + (dir / "grey.icc") + " " + (dir / "tagged.jpg")));
+    // Without a profile: the plain formula keeps the colour.
+    const TColor plain = ReadPicture(dir / "cmyk.jpg")[0].Bitmap.Colour.GetColor(8, 8);
+    EXPECT_NEAR(GetRValue(plain), 200, 4);
+    EXPECT_NEAR(GetGValue(plain), 30, 4);
+    EXPECT_NEAR(GetBValue(plain), 90, 4);
+    // The strongest ink is magenta, (200 - 30) / 200 = 85%: L* 15, sRGB grey about 37.
+    const TColor c = ReadPicture(dir / "tagged.jpg")[0].Bitmap.Colour.GetColor(8, 8);
+    EXPECT_NEAR(GetRValue(c), 37, 6);
+    EXPECT_NEAR(GetGValue(c), 37, 6);
+    EXPECT_NEAR(GetBValue(c), 37, 6);
 }

@@ -148,7 +148,8 @@ TEST(MultiImage, TiffVariantsOfImageMagickOpen) {
         else EXPECT_LE(MaxDifference(back[0].Bitmap.Colour, source.Colour), c.Tolerance);
     }
     ASSERT_TRUE(RunConvert(dir / "src.png" + " -colorspace Gray " + (dir / "grey.tif")));
-    const std::uint8_t* p = ReadPicture(dir / "grey.tif")[0].Bitmap.Colour.Pixel(5, 5);
+    const auto grey = ReadPicture(dir / "grey.tif");
+    const std::uint8_t* p = grey[0].Bitmap.Colour.Pixel(5, 5);
     EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
     // Three pages, and alpha.
     ASSERT_TRUE(RunConvert("-size 10x10 xc:red xc:lime xc:blue " + (dir / "pages.tif")));

@@ -223,6 +223,11 @@ TEST(PictureIO, FailedWriteLeavesTheOldFileAndNoTemporary) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
     EXPECT_EQ(files, 1);
+    // Saving through a symbolic link keeps the link and replaces the file behind it.
+    std::filesystem::create_symlink(target, dir / "link.png");
+    WritePicture(dir / "link.png", {Image(MakeGradient(9, 9))});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+    EXPECT_EQ(ReadPicture(target)[0].Bitmap.Width(), 9);
     // A folder that does not exist.
     EXPECT_THROW(WritePicture(dir / "no/such/folder/x.png", {Image(MakeGradient(8, 8))}), ELumivraError);
 }
