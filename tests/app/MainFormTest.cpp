@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QCheckBox>
 #include <QAction>
 #include <QFile>
@@ -309,6 +310,24 @@ private slots:
         QVERIFY(doc->Animated);
         QVERIFY(form.LayersTabs()->isTabEnabled(1));  // "Animation"
         QVERIFY(QRegularExpression(QStringLiteral("^a\\.gif,\\d+%$")).match(form.Tabs()->tabText(0)).hasMatch());
+        form.close();
+    }
+
+    void selectionOutlineFollowsTheDocument() {
+        TPromptScript prompts;
+        TMainForm form;
+        QVERIFY(form.OpenPicture(Picture(QStringLiteral("sel.png"))));
+        TPicSheet* doc = form.ActiveDocument();
+        TImageView* view = form.TabOf(doc->Slot)->Pic();
+        QVERIFY(!view->HasSelectionOutline());
+        doc->Pic.Selection().SelectRect(TRect{2, 3, 12, 9});
+        doc->SelectionChanged();
+        QVERIFY(view->HasSelectionOutline());
+        form.RefreshMainWindow();
+        QCOMPARE(form.StatusPanel(2)->text(), QStringLiteral("(2,3)-(11,8)   [9,5]"));
+        doc->Pic.Selection().Clear();
+        doc->SelectionChanged();
+        QVERIFY(!view->HasSelectionOutline());
         form.close();
     }
 

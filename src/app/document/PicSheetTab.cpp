@@ -29,6 +29,9 @@ TPicSheetTab::TPicSheetTab(TPicSheet& doc, std::function<bool(const TPicSheet*)>
     doc.OnCaptionChange = [this] {
         if (OnCaption) OnCaption(this);
     };
+    doc.OnSelectionChange = [this] {
+        if (FValid(FDoc)) SyncSelection(false);
+    };
     SyncFromModel();
 }
 
@@ -36,6 +39,7 @@ TPicSheetTab::~TPicSheetTab() {
     if (FValid(FDoc)) {
         FDoc->OnChange = nullptr;
         FDoc->OnCaptionChange = nullptr;
+        FDoc->OnSelectionChange = nullptr;
     }
 }
 
@@ -56,6 +60,14 @@ void TPicSheetTab::ModelChanged(const TRect& area) {
     }
     FDrawnVersion = FDoc->Version();
     FPic->InvalidatePicture(QRect(area.Left, area.Top, area.Width(), area.Height()));
+    SyncSelection(false);
+}
+
+void TPicSheetTab::SyncSelection(bool force) {
+    // The outline is rebuilt only when the selection itself changed.
+    if (!force && FDrawnSelection == FDoc->SelectionVersion()) return;
+    FDrawnSelection = FDoc->SelectionVersion();
+    const TPicture& pic = FDoc->Pic;
     FPic->SetSelectionMask(pic.HasSelection() ? &pic.Selection().Mask() : nullptr);
 }
 
@@ -73,11 +85,12 @@ void TPicSheetTab::SyncFromModel() {
                              CompositeRect(FDoc->Pic.Layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
                                            dst, stride, background);
                          });
+        SyncSelection(true);
     } else if (doc->Version() != FDrawnVersion) {
         FDrawnVersion = doc->Version();
         FPic->InvalidatePicture();
     }
-    FPic->SetSelectionMask(pic.HasSelection() ? &pic.Selection().Mask() : nullptr);
+    SyncSelection(false);
     ApplyZoom({}, false);
 }
 

@@ -38,6 +38,7 @@ public:
 
 private:
     void ModelChanged(const TRect& area);
+    void SyncSelection(bool force);
     void ApplyZoom(QPoint anchor, bool useAnchor);
 
     TPicSheet* FDoc;
@@ -46,6 +47,7 @@ private:
     TImageView* FPic;
     std::uint64_t FDrawnVersion = ~std::uint64_t(0);
     int FDrawnWidth = -1, FDrawnHeight = -1;
+    std::uint64_t FDrawnSelection = ~std::uint64_t(0);
 };
 
 } // namespace lumivra
