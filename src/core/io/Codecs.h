@@ -1,0 +1,115 @@
+#pragma once
+// Codecs behind PictureIO: each decoder reads a whole file held in memory, each encoder
+// produces the bytes of a whole file. Decoders throw EDecodeError with the problem alone;
+// ReadPicture puts the file name in front.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Errors.h"
+#include "core/io/PictureIO.h"
+
+namespace lumivra::io {
+
+using TBytes = std::vector<std::uint8_t>;
+
+class EDecodeError : public ELumivraError {
+public:
+    using ELumivraError::ELumivraError;
+};
+
+// What a decoder found: the images and the colour profile embedded in the file, if any
+// (applied by the caller; empty when the decoder applied it itself or none was there).
+struct TDecoded {
+    std::vector<TPictureImage> Images;
+    TBytes IccProfile;
+};
+
+// Budget of one decode: every image is checked with CheckRasterSize, and the pixels of all
+// images of one file together may not exceed MaxTotalPixels. Fuzz targets lower it.
+struct TDecodeLimits {
+    std::int64_t MaxTotalPixels = std::int64_t(1) << 29;
+};
+TDecodeLimits& DecodeLimits();
+
+// Tracks the pixels a decoder allocates for one file.
+class TPixelBudget {
+public:
+    // Throws EDecodeError/ESizeError when w x h is impossible or the file's total is too big.
+    void Take(std::int64_t w, std::int64_t h);
+
+private:
+    std::int64_t FUsed = 0;
+};
+
+// Reads little- and big-endian numbers from a byte range, throwing EDecodeError("truncated
+// ...") when the data ends.
+class TByteReader {
+public:
+    TByteReader(const std::uint8_t* data, std::size_t size, const char* what)
+        : FData(data), FSize(size), FWhat(what) {}
+    std::size_t Size() const { return FSize; }
+    std::size_t Pos() const { return FPos; }
+    void Seek(std::size_t pos);
+    void Skip(std::size_t n) { Seek(FPos + n); }
+    bool Has(std::size_t n) const { return FPos <= FSize && FSize - FPos >= n; }
+    std::uint8_t U8();
+    std::uint16_t U16LE();
+    std::uint32_t U32LE();
+    std::int32_t S32LE() { return std::int32_t(U32LE()); }
+    const std::uint8_t* Take(std::size_t n);
+    [[noreturn]] void Truncated() const;
+
+private:
+    const std::uint8_t* FData;
+    std::size_t FSize;
+    std::size_t FPos = 0;
+    const char* FWhat;
+};
+
+void PutU16LE(TBytes& out, std::uint32_t v);
+void PutU32LE(TBytes& out, std::uint32_t v);
+
+bool HasTransparency(const TLayerBitmap& bitmap);
+
+// Palette reduction (no dithering). Gives one palette index per pixel and the palette as
+// blue, green, red, alpha quads. Two colours give black and white. With keepAlpha off the
+// palette is opaque.
+struct TPalettedImage {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Indices;
+    std::vector<std::uint8_t> PaletteBGRA;  // 4 bytes per entry
+    int Count() const { return int(PaletteBGRA.size() / 4); }
+};
+TPalettedImage ReducePalette(const TLayerBitmap& bitmap, int colours, bool keepAlpha);
+
+// Colour profiles: converts the colour in place from the embedded profile to sRGB. Profiles
+// that cannot be read, or that do not fit the pixels, are ignored.
+void ApplyIccProfile(TRaster& raster, const TBytes& profile);
+
+// Decoders.
+TDecoded DecodePng(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeBmp(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeGif(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeIco(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeWebp(const std::uint8_t* data, std::size_t size);
+
+// The BMP pixel data of a DIB (header and following data, no file header) as icons hold it.
+// heightIsDoubled: the header's height counts the colour rows and the AND mask rows.
+TPictureImage DecodeDib(const std::uint8_t* data, std::size_t size, bool iconEntry, TPixelBudget& budget);
+
+// Encoders.
+TBytes EncodePng(const TLayerBitmap& bitmap, const TWriteOptions& options);
+TBytes EncodeJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options);
+TBytes EncodeBmp(const TLayerBitmap& bitmap, const TWriteOptions& options);
+TBytes EncodeGif(const std::vector<TPictureImage>& images, const TWriteOptions& options);
+TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions& options);
+TBytes EncodeIco(const std::vector<TPictureImage>& images, const TWriteOptions& options, bool cursor);
+TBytes EncodeJpeg2000(const TLayerBitmap& bitmap, const TWriteOptions& options, bool codestream);
+TBytes EncodeWebp(const TLayerBitmap& bitmap, const TWriteOptions& options);
+
+} // namespace lumivra::io

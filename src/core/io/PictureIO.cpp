@@ -1,0 +1,320 @@
+// The format registry, ReadPicture and WritePicture.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <new>
+
+#include "core/io/PictureFormats.h"
+
+namespace lumivra {
+
+namespace {
+
+using io::TBytes;
+using io::TDecoded;
+
+template <TBytes (*Fn)(const TLayerBitmap&, const TWriteOptions&)>
+TBytes EncodeFirst(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
+    return Fn(images.at(0).Bitmap, options);
+}
+
+TBytes EncodeGifAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
+    return io::EncodeGif(images, options);
+}
+TBytes EncodeTiffAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
+    return io::EncodeTiff(images, options);
+}
+TBytes EncodeIcoAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
+    return io::EncodeIco(images, options, false);
+}
+TBytes EncodeCurAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
+    return io::EncodeIco(images, options, true);
+}
+TBytes EncodeJp2(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string& ext) {
+    return io::EncodeJpeg2000(images.at(0).Bitmap, options, ext != ".jp2");
+}
+
+std::vector<TPictureFormat> BuiltInFormats() {
+    return {
+        {"TIFF", "TIFF Bitmap", {".tif", ".tiff", ".fax", ".g3n", ".g3f", ".xif"}, true, &io::DecodeTiff, &EncodeTiffAll},
+        {"GIF", "CompuServe Bitmap", {".gif"}, true, &io::DecodeGif, &EncodeGifAll},
+        {"JPEG", "JPEG Bitmap", {".jpg", ".jpeg", ".jpe", ".jif"}, false, &io::DecodeJpeg, &EncodeFirst<&io::EncodeJpeg>},
+        {"PCX", "PaintBrush", {".pcx"}, false, nullptr, nullptr},
+        {"BMP", "Windows Bitmap", {".bmp", ".dib", ".rle"}, false, &io::DecodeBmp, &EncodeFirst<&io::EncodeBmp>},
+        {"ICO", "Windows Icon", {".ico"}, true, &io::DecodeIco, &EncodeIcoAll},
+        {"CUR", "Windows Cursor", {".cur"}, true, &io::DecodeIco, &EncodeCurAll},
+        {"PNG", "Portable Network Graphics", {".png"}, false, &io::DecodePng, &EncodeFirst<&io::EncodePng>},
+        {"DICOM", "DICOM Bitmap", {".dcm", ".dic", ".dicom"}, false, nullptr, nullptr},
+        {"WMF", "Windows Metafile", {".wmf"}, false, nullptr, nullptr},
+        {"EMF", "Enhanced Windows Metafile", {".emf"}, false, nullptr, nullptr},
+        {"TGA", "Targa Bitmap", {".tga", ".targa", ".vda", ".icb", ".vst", ".pix"}, false, nullptr, nullptr},
+        {"PNM", "Portable Pixmap, GrayMap, BitMap", {".pxm", ".ppm", ".pgm", ".pbm"}, false, nullptr, nullptr},
+        {"WBMP", "Wireless Bitmap", {".wbmp"}, false, nullptr, nullptr},
+        {"JP2", "JPEG2000", {".jp2"}, false, &io::DecodeJpeg2000, &EncodeJp2},
+        {"J2K", "JPEG2000 Code Stream", {".j2k", ".jpc", ".j2c"}, false, &io::DecodeJpeg2000, &EncodeJp2},
+        {"DCX", "Multipage PCX", {".dcx"}, true, nullptr, nullptr},
+        {"RAW", "Camera RAW",
+         {".crw", ".cr2", ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw", ".dcr", ".sr2"},
+         false, nullptr, nullptr},
+        {"PSD", "Photoshop PSD", {".psd"}, false, nullptr, nullptr},
+        {"IEV", "Vectorial objects", {".iev"}, false, nullptr, nullptr},
+        {"LYR", "Layers", {".lyr"}, false, nullptr, nullptr},
+        {"ALL", "Layers and objects", {".all"}, false, nullptr, nullptr},
+        {"AVI", "Video for Windows", {".avi"}, false, nullptr, nullptr},
+        {"MPEG", "Mpeg", {".mpeg", ".mpg"}, false, nullptr, nullptr},
+        {"WMV", "Windows Media Video", {".wmv"}, false, nullptr, nullptr},
+        {"WEBP", "WebP", {".webp"}, true, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
+    };
+}
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<TPictureFormat>& Registry() {
+    static std::vector<TPictureFormat> formats = BuiltInFormats();
+    return formats;
+}
+
+std::string FileError(const std::string& path, const std::string& problem) { return path + ": " + problem; }
+
+} // namespace
+
+const std::vector<TPictureFormat>& PictureFormats() { return Registry(); }
+
+void RegisterPictureFormat(TPictureFormat format) {
+    std::lock_guard lock(RegistryMutex());
+    auto& formats = Registry();
+    for (auto& f : formats)
+        if (f.Name == format.Name) {
+            f = std::move(format);
+            return;
+        }
+    formats.push_back(std::move(format));
+}
+
+std::string LowerExtension(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+const TPictureFormat* FindPictureFormat(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    if (ext.empty()) return nullptr;
+    std::lock_guard lock(RegistryMutex());
+    for (const auto& f : Registry())
+        if (std::find(f.Extensions.begin(), f.Extensions.end(), ext) != f.Extensions.end()) return &f;
+    return nullptr;
+}
+
+std::vector<TFileFilter> OpenDialogFilters() {
+    const std::string common =
+        "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;"
+        "*.crw;*.psd;*.iev;*.lyr;*.all;*.avi;*.mpg;*.wmv";
+    return {
+        {"Common Graphic Files (" + common + ")", common},
+        {"All Files (*.*)", "*.*"},
+        {"TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)", "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"},
+        {"CompuServe Bitmap (*.gif)", "*.gif"},
+        {"JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)", "*.jpg;*.jpeg;*.jpe;*.jif"},
+        {"PaintBrush (*.pcx)", "*.pcx"},
+        {"Windows Bitmap (*.bmp;*.dib;*.rle)", "*.bmp;*.dib;*.rle"},
+        {"Windows Icon (*.ico)", "*.ico"},
+        {"Windows Cursor (*.cur)", "*.cur"},
+        {"Portable Network Graphics (*.png)", "*.png"},
+        {"DICOM Bitmap (*.dcm;*.dic;*.dicom)", "*.dcm;*.dic;*.dicom"},
+        {"Windows Metafile (*.wmf)", "*.wmf"},
+        {"Enhanced Windows Metafile (*.emf)", "*.emf"},
+        {"Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
+        {"Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)", "*.pxm;*.ppm;*.pgm;*.pbm"},
+        {"Wireless Bitmap (*.wbmp)", "*.wbmp"},
+        {"JPEG2000 (*.jp2)", "*.jp2"},
+        {"JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)", "*.j2k;*.jpc;*.j2c"},
+        {"Multipage PCX (*.dcx)", "*.dcx"},
+        {"Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
+         "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"},
+        {"Photoshop PSD (*.psd)", "*.psd"},
+        {"Vectorial objects (*.iev)", "*.iev"},
+        {"Layers (*.lyr)", "*.lyr"},
+        {"Layers and objects (*.all)", "*.all"},
+        {"Видео для Windows (*.avi)", "*.avi"},
+        {"Mpeg (*.mpeg;*.mpg)", "*.mpeg;*.mpg"},
+        {"Windows Media Video (*.wmv)", "*.wmv"},
+    };
+}
+
+std::vector<TFileFilter> SaveDialogFilters() {
+    return {
+        {"JPEG Bitmap (JPG)", "*.jpg"},
+        {"CompuServe Bitmap (GIF)", "*.gif"},
+        {"TIFF Bitmap (TIF)", "*.tif"},
+        {"PaintBrush (PCX)", "*.pcx"},
+        {"Portable Network Graphics (PNG)", "*.png"},
+        {"Windows Bitmap (BMP)", "*.bmp"},
+        {"OS/2 Bitmap (BMP)", "*.bmp"},
+        {"Targa Bitmap (TGA)", "*.tga"},
+        {"Portable PixMap (PXM)", "*.pxm"},
+        {"Portable PixMap (PPM)", "*.ppm"},
+        {"Portable GreyMap (PGM)", "*.pgm"},
+        {"Portable Bitmap (PBM)", "*.pbm"},
+        {"JPEG2000 (JP2)", "*.jp2"},
+        {"JPEG2000 Code Stream (J2K)", "*.j2k"},
+        {"Multipage PCX (DCX)", "*.dcx"},
+    };
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    constexpr std::uintmax_t kMaxFileSize = std::uintmax_t(1) << 30;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw ELumivraError(FileError(path, "is a folder, not a picture"));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ELumivraError(FileError(path, std::string("cannot open the file (") + std::strerror(errno) + ")"));
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw ELumivraError(FileError(path, "cannot read the file"));
+    if (std::uintmax_t(size) > kMaxFileSize) throw ESizeError(FileError(path, "the file is too large (over 1 GiB)"));
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw ELumivraError(FileError(path, "cannot read the file"));
+    return bytes;
+}
+
+std::vector<TPictureImage> DecodePicture(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format) {
+        const std::string ext = LowerExtension(path);
+        throw ELumivraError(FileError(path, ext.empty() ? "the file name has no extension, so its picture format is unknown"
+                                                        : "unknown picture format \"" + ext + "\""));
+    }
+    if (!format->Decode)
+        throw ELumivraError(FileError(path, format->Description + " (" + format->Name + ") pictures cannot be opened yet"));
+    if (size == 0) throw ELumivraError(FileError(path, "the file is empty"));
+    TDecoded decoded;
+    try {
+        decoded = format->Decode(data, size);
+    } catch (const ESizeError& e) {
+        throw ESizeError(FileError(path, e.what()));
+    } catch (const ELumivraError& e) {
+        throw ELumivraError(FileError(path, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw ESizeError(FileError(path, "not enough memory to read the picture"));
+    } catch (const std::length_error&) {
+        throw ESizeError(FileError(path, "not enough memory to read the picture"));
+    }
+    if (decoded.Images.empty()) throw ELumivraError(FileError(path, "the file holds no picture"));
+    if (!decoded.IccProfile.empty())
+        for (auto& image : decoded.Images) io::ApplyIccProfile(image.Bitmap.Colour, decoded.IccProfile);
+    return std::move(decoded.Images);
+}
+
+std::vector<TPictureImage> ReadPicture(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format || !format->Decode) return DecodePicture(path, nullptr, 0);  // throws the right message
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    return DecodePicture(path, bytes.data(), bytes.size());
+}
+
+std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vector<TPictureImage>& images,
+                                        const TWriteOptions& options) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format) {
+        const std::string ext = LowerExtension(path);
+        throw ELumivraError(FileError(path, ext.empty() ? "the file name has no extension, so the picture format is unknown"
+                                                        : "unknown picture format \"" + ext + "\""));
+    }
+    if (!format->Encode)
+        throw ELumivraError(FileError(path, format->Description + " (" + format->Name + ") pictures cannot be saved yet"));
+    if (images.empty()) throw ELumivraError(FileError(path, "there is no picture to save"));
+    for (const auto& image : images) {
+        if (image.Bitmap.Empty()) throw ELumivraError(FileError(path, "cannot save an empty picture"));
+        if (image.Bitmap.Alpha.Width() != image.Bitmap.Width() || image.Bitmap.Alpha.Height() != image.Bitmap.Height())
+            throw ELumivraError(FileError(path, "the picture's alpha channel does not match its size"));
+    }
+    try {
+        return format->Encode(images, options, LowerExtension(path));
+    } catch (const ELumivraError& e) {
+        throw ELumivraError(FileError(path, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw ESizeError(FileError(path, "not enough memory to save the picture"));
+    }
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw ELumivraError(FileError(path, std::string("cannot create the file (") + std::strerror(errno) + ")"));
+    const std::string temp = pattern;
+    auto fail = [&](const char* what) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw ELumivraError(FileError(path, std::string(what) + " (" + reason + ")"));
+    };
+    // Keep the permissions of the file being replaced; new files get the usual ones.
+    struct stat st {};
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write the file");
+        }
+        done += std::size_t(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) fail("cannot write the file");
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        throw ELumivraError(FileError(path, std::string("cannot write the file (") + std::strerror(errno) + ")"));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw ELumivraError(FileError(path, "cannot replace the file (" + reason + ")"));
+    }
+}
+
+void WritePicture(const std::string& path, const std::vector<TPictureImage>& images, const TWriteOptions& options) {
+    WriteFileAtomically(path, EncodePicture(path, images, options));
+}
+
+int PictureImageCount(const std::string& path) { return int(ReadPicture(path).size()); }
+
+bool IsAnimatedGif(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format || format->Name != "GIF") return false;
+    return ReadPicture(path).size() > 1;
+}
+
+int GifFrameDelay(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format || format->Name != "GIF") return 0;
+    return ReadPicture(path).at(0).DelayMs / 10;
+}
+
+} // namespace lumivra

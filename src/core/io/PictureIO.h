@@ -1,0 +1,62 @@
+#pragma once
+// Reading and writing picture files. This is the one place where the editor, the batch runner
+// and the command line turn files into layers and layers into files.
+//
+// The format is chosen by the file name's extension (any letter case). Multi-image formats
+// (icon, GIF, TIFF, animated WebP) give one TPictureImage per image, in file order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/pixels/Raster.h"
+
+namespace lumivra {
+
+// One image of a file: colour plus alpha (255 opaque) and, for animation frames, the delay
+// before the next frame in milliseconds (0 for still pictures).
+struct TPictureImage {
+    TLayerBitmap Bitmap;
+    int DelayMs = 0;
+};
+
+enum class TJpegColourSpace { RGB, Grey, YCbCr, CMYK, YCbCrK };
+enum class TPngRowFilter { None, Sub, Paeth };
+
+// Encoder settings. Every field has the value a plain "Save" uses.
+struct TWriteOptions {
+    // JPEG
+    int JpegQuality = 80;                 // 1..100
+    int JpegSmoothing = 0;                // 0..100
+    TJpegColourSpace JpegColourSpace = TJpegColourSpace::YCbCr;
+    bool JpegOptimizeHuffman = true;
+    bool JpegProgressive = false;
+    // PNG: 0 writes true colour (with alpha when any pixel is not opaque); 2..256 writes a
+    // palette of that many colours, bit depth 1, 2, 4 or 8 as the count needs.
+    int PngColours = 0;
+    TPngRowFilter PngFilter = TPngRowFilter::Paeth;
+    int PngCompression = 6;               // zlib level 0..9
+    // GIF
+    int GifColours = 256;                 // 2..256
+    bool GifTransparent = true;           // pixels with alpha below 128 become transparent
+    bool GifInterlaced = false;
+    int GifDelayMs = -1;                  // >= 0 overrides every image's own DelayMs
+    bool GifOptimize = true;              // later frames store only what changed
+    // Icon and cursor: bits per pixel of each image (1, 4, 8, 24 or 32); images without an
+    // entry are written with 32 bits.
+    std::vector<int> IconDepths;
+    // BMP: write the OS/2 variant (12-byte header, 24 bits) instead of the Windows one.
+    bool BmpOs2 = false;
+    // WebP
+    int WebpQuality = 80;                 // 1..100
+    bool WebpLossless = false;
+};
+
+// Reads every image of the file (format chosen by extension, any letter case).
+// Throws ELumivraError with a clear message for unknown formats, damaged or oversize files.
+std::vector<TPictureImage> ReadPicture(const std::string& path);
+
+// Writes one image (or several for icon, GIF, TIFF) to a temporary name, then renames.
+void WritePicture(const std::string& path, const std::vector<TPictureImage>& images,
+                  const TWriteOptions& options = {});
+
+} // namespace lumivra

@@ -1,0 +1,122 @@
+#pragma once
+// The table of open documents: 65 slots, the active document, and the operations of the
+// main window that create, save and close documents.
+//
+// Tab order: the table keeps the documents in the order their tabs were created; closing
+// the active document makes the tab to its right active (the left one when it was last), as
+// a tab control does.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/io/PictureIO.h"
+#include "core/picture/DocumentHost.h"
+#include "core/picture/PicSheet.h"
+
+namespace lumivra {
+
+constexpr int kDocumentSlots = 65;
+
+// Settings the document operations read (the editor's options).
+struct TDocumentOptions {
+    bool ShowChangesNotSaved = true;  // ask before closing a changed picture
+    bool ShowFileExists = true;       // ask before "Save as" overwrites a file
+    bool PreviewsQuality = false;
+    int WindowWidth = 1000;           // the main window's size, for the initial zoom
+    int WindowHeight = 750;
+    std::string CurrentTool = "Selection";  // the main window's current tool name
+};
+
+// One image of a file, as the reader hands it over (Bitmap, DelayMs).
+using TOpenedImage = TPictureImage;
+
+// Reading and writing picture files. The defaults are ReadPicture and WritePicture of
+// core/io (local files); the editor replaces Read to fetch web addresses, tests to use
+// pictures in memory.
+struct TPictureFileAccess {
+    std::function<std::vector<TOpenedImage>(const std::string& path)> Read;
+    // Writes a single-image file in the format of the path's extension.
+    std::function<void(const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc)> Write;
+    std::function<bool(const std::string& path)> Exists;
+};
+
+// The message given when every slot is in use.
+extern const char* const kTooManyDocumentsMessage;
+
+class TDocumentTable {
+public:
+    explicit TDocumentTable(IDocumentHost* host = nullptr);
+    ~TDocumentTable();
+
+    TDocumentOptions Options;
+    TPictureFileAccess Files;
+
+    IDocumentHost* Host() const { return FHost; }
+
+    int ActiveIndex() const { return FActive; }
+    TPicSheet* Active() const { return FActive >= 0 ? Document(FActive) : nullptr; }
+    TPicSheet* Document(int slot) const;  // nullptr for a free slot or a bad index
+    bool InUse(int slot) const { return Document(slot) != nullptr; }
+    int OpenCount() const;
+    bool Creating() const { return FCreating; }
+    // Slots in tab order.
+    const std::vector<int>& TabOrder() const { return FTabOrder; }
+
+    // Builds an empty document in the lowest free slot (creating flag set, not open) and
+    // returns it. With every slot in use: ELumivraError(kTooManyDocumentsMessage), nothing
+    // changed.
+    TPicSheet& BuildDocument(const std::string& fileName);
+
+    // OpenPicture: reads the file (or web address) and builds its document; it becomes the
+    // active one. A file that cannot be read raises the reader's error; the partly built
+    // document stays, as a document with an empty picture that is closed like any other.
+    TPicSheet& OpenPicture(const std::string& name);
+    // The model steps of opening once the images are read (one per image of an icon, GIF
+    // or TIFF file; the first only for other files). animated: the reader's answer.
+    TPicSheet& OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated);
+    // Fills doc (built with BuildDocument) from the images and finishes it; used by
+    // OpenImages and by readers that build the document first.
+    void FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated);
+
+    // "Create" of the New picture dialog: width x resolution by height x resolution, white,
+    // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
+    TPicSheet* CreatePicture(const std::string& name, int width, int height, int resolution, bool transparent);
+
+    // TabsChange: the active tab now shows slot (-1: no tab). Ignored while creating.
+    void TabsChange(int slot);
+
+    // Returns whether the picture was written (or handed to the multi-image dialog, which
+    // answered OK).
+    bool Save();            // the active document
+    bool SaveAs();          // the active document
+    bool Save(TPicSheet& doc);
+    bool SaveAs(TPicSheet& doc);
+    void SaveAll();
+    void Close();           // the active document
+    void CloseAll();
+    // Destroys the document in slot (asking to save a changed picture first).
+    void Destroy(int slot);
+
+    // Stops the animation when a document is destroyed (the editor's timer).
+    std::function<void()> OnStopAnimation;
+
+    // Helpers shared with other parts of the program.
+    static std::string UpperExtension(const std::string& name);  // ".PNG", or "" when none
+    static bool IsMultiImageExtension(const std::string& upperExt);
+    static std::string FileNameOnly(const std::string& path);
+    // The fitted zoom of an opened picture.
+    static double InitialZoom(int w, int h, int windowWidth, int windowHeight);
+
+private:
+    void Refresh();
+    void WritePicture(TPicSheet& doc, const std::string& path);
+    IDocumentHost* FHost;
+    std::array<std::unique_ptr<TPicSheet>, kDocumentSlots> FSlots;
+    std::vector<int> FTabOrder;
+    int FActive = -1;
+    bool FCreating = false;
+};
+
+} // namespace lumivra

@@ -1,0 +1,289 @@
+#include "core/picture/History.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumivra {
+
+// --- THistoryBitmap
+
+THistoryBitmap::THistoryBitmap(const TLayerBitmap& bitmap) : FData(std::make_shared<const TLayerBitmap>(bitmap)) {}
+
+const TLayerBitmap& THistoryBitmap::Bitmap() const {
+    static const TLayerBitmap empty;
+    return FData ? *FData : empty;
+}
+
+void THistoryBitmap::RestoreInto(TLayerBitmap& target) const { target = Bitmap(); }
+
+std::size_t THistoryBitmap::SizeBytes() const {
+    return FData ? FData->Colour.SizeBytes() + FData->Alpha.SizeBytes() : 0;
+}
+
+// --- TLumivraLayer
+
+TLumivraLayer TLumivraLayer::Capture(const TLayer& layer) {
+    TLumivraLayer c;
+    c.Name = layer.Name;
+    c.PosX = layer.PosX;
+    c.PosY = layer.PosY;
+    c.Visible = layer.Visible;
+    c.BlendMode = layer.BlendMode;
+    c.Opacity = layer.Opacity;
+    c.Bitmap = THistoryBitmap(layer.Bitmap);
+    return c;
+}
+
+void TLumivraLayer::RestoreInto(TLayer& layer) const {
+    layer.Name = Name;
+    layer.PosX = PosX;
+    layer.PosY = PosY;
+    layer.Visible = Visible;
+    layer.BlendMode = BlendMode;
+    layer.Opacity = Opacity;
+    Bitmap.RestoreInto(layer.Bitmap);
+}
+
+std::size_t THistoryRecord::SizeBytes() const {
+    std::size_t n = Mask ? Mask->SizeBytes() : 0;
+    for (const auto& l : Layers) n += l.Bitmap.SizeBytes();
+    for (const auto& l : LayersBefore) n += l.Bitmap.SizeBytes();
+    return n;
+}
+
+// --- THistory
+
+namespace {
+
+std::vector<TLumivraLayer> CaptureLayers(const TPicture& picture) {
+    std::vector<TLumivraLayer> out;
+    out.reserve(std::size_t(picture.LayerCount()));
+    for (int i = 0; i < picture.LayerCount(); ++i) out.push_back(TLumivraLayer::Capture(picture.Layers[i]));
+    return out;
+}
+
+void CopyMaskOverlap(const TByteMap& from, TByteMap& to) {
+    if (from.Width() == to.Width() && from.Height() == to.Height()) {
+        if (to.SizeBytes()) std::memcpy(to.Data(), from.Data(), to.SizeBytes());
+        return;
+    }
+    to.FillBytes(0);
+    const int w = std::min(from.Width(), to.Width()), h = std::min(from.Height(), to.Height());
+    for (int y = 0; y < h; ++y) std::memcpy(to.Row(y), from.Row(y), std::size_t(w));
+}
+
+} // namespace
+
+void THistory::Record(const std::string& name, bool isSelection, const TPicture& picture, TRecordTiming timing) {
+    // 1. Entry 0, the picture as opened or created, is never replaced.
+    if (FFirstKept && FPosition == 0) FPosition = 1;
+    // 2. Entries after the position go; the new entry takes the slot at the position.
+    const std::size_t keep = std::min<std::size_t>(FEntries.size(), std::size_t(FPosition));
+    FEntries.resize(keep);
+    auto entry = std::make_unique<THistoryRecord>();
+    // 3. Name, kind and the copy.
+    entry->Name = name;
+    entry->IsSelection = isSelection;
+    entry->Timing = timing;
+    if (isSelection) {
+        entry->Mask = picture.Selection().Mask();
+        FLiveBaseValid = false;
+    } else {
+        entry->Layers = CaptureLayers(picture);
+        FLiveBase = entry->Layers;
+        FLiveBaseValid = true;
+        entry->CurrentLayer = picture.Layers.CurrentIndex();
+        if (timing == TRecordTiming::AfterChange && FHasPendingStroke) entry->LayersBefore = std::move(FPendingStroke);
+    }
+    // 4. Whether a selection exists.
+    entry->HadSelection = picture.HasSelection();
+    FEntries.push_back(std::move(entry));
+    // 5.
+    if (FPosition == 0) FFirstKept = true;
+    FPosition = Count();
+    FStepped = false;
+    FCursor = Count();
+    FTip.reset();
+    FPendingStroke.clear();
+    FHasPendingStroke = false;
+}
+
+void THistory::PrepareStroke(const TPicture& picture, bool changed) {
+    FPendingStroke = !changed && FLiveBaseValid ? FLiveBase : CaptureLayers(picture);
+    FHasPendingStroke = true;
+}
+
+void THistory::ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture) {
+    if (layers.empty()) return;
+    FLiveBase = layers;
+    FLiveBaseValid = true;
+    TLayerStack& stack = picture.Layers;
+    if (stack.Count() == 0) stack.Add(1, 1);
+    stack.RemoveAllButFirst();
+    layers[0].RestoreInto(stack[0]);
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        TLayer layer;
+        layers[i].RestoreInto(layer);
+        stack.Append(std::move(layer));  // the layer added last becomes current
+    }
+}
+
+void THistory::ApplySelection(const TByteMap& mask, bool hadSelection, TPicture& picture) const {
+    TSelection& sel = picture.Selection();
+    CopyMaskOverlap(mask, sel.Mask());
+    if (hadSelection) sel.UpdateFromMask();
+}
+
+void THistory::Restore(int k, TPicture& picture) {
+    if (FEntries.empty()) return;
+    // 1.
+    k = std::clamp(k, 0, Count() - 1);
+    // 2. The newest layers entry and the newest selection entry at or before k.
+    int layersAt = -1, selectionAt = -1;
+    for (int i = k; i >= 0 && (layersAt < 0 || selectionAt < 0); --i) {
+        if (Entry(i).IsSelection) {
+            if (selectionAt < 0) selectionAt = i;
+        } else if (layersAt < 0) {
+            layersAt = i;
+        }
+    }
+    // 3.-5.
+    if (layersAt >= 0) {
+        const THistoryRecord& e = Entry(layersAt);
+        ApplyLayers(e.Layers, picture);
+        if (e.HadSelection) picture.Selection().UpdateFromMask();
+    }
+    if (selectionAt >= 0) {
+        const THistoryRecord& e = Entry(selectionAt);
+        if (e.Mask) ApplySelection(*e.Mask, e.HadSelection, picture);
+    }
+    // 6.
+    FPosition = k;
+    FStepped = true;
+    FCursor = Entry(k).Timing == TRecordTiming::AfterChange ? k + 1 : k;
+}
+
+bool THistory::HasBefore(int k) const {
+    if (k < 0 || k > Count()) return false;
+    if (k < Count()) return true;
+    if (FTip) return true;
+    return !FEntries.empty() && FEntries.back()->Timing == TRecordTiming::AfterChange;
+}
+
+void THistory::RestoreBefore(int k, TPicture& picture) {
+    const int position = FPosition;
+    if (k == Count()) {
+        if (FTip) {
+            ApplyLayers(FTip->Layers, picture);
+            picture.Layers.SetCurrentIndex(FTip->CurrentLayer);
+            if (FTip->Mask) CopyMaskOverlap(*FTip->Mask, picture.Selection().Mask());
+            picture.Selection().SetHasSelectionFlag(FTip->HadSelection);
+        } else if (!FEntries.empty()) {
+            Restore(Count() - 1, picture);
+        }
+    } else if (Entry(k).Timing == TRecordTiming::AfterChange) {
+        if (!Entry(k).LayersBefore.empty()) {
+            ApplyLayers(Entry(k).LayersBefore, picture);
+            picture.Layers.SetCurrentIndex(Entry(k).CurrentLayer);
+        } else if (k > 0) {
+            Restore(k - 1, picture);
+        }
+    } else {
+        Restore(k, picture);
+    }
+    FPosition = position;
+}
+
+bool THistory::CanRedo() const { return FStepped && FCursor < Count() && HasBefore(FCursor + 1); }
+
+void THistory::Undo(TPicture& picture, bool changed) {
+    if (!CanUndo()) return;
+    if (!FStepped) {
+        FCursor = Count();
+        if (changed) {
+            // Keep the live picture, so that Redo can bring it back.
+            FTip = std::make_unique<THistoryRecord>();
+            FTip->Layers = CaptureLayers(picture);
+            FTip->CurrentLayer = picture.Layers.CurrentIndex();
+            FTip->Mask = picture.Selection().Mask();
+            FTip->HadSelection = picture.HasSelection();
+        }
+    }
+    const int target = std::max(1, FCursor - 1);
+    RestoreBefore(target, picture);
+    FCursor = target;
+    FPosition = target;
+    FStepped = true;
+}
+
+void THistory::Redo(TPicture& picture) {
+    if (!CanRedo()) return;
+    const int target = FCursor + 1;
+    RestoreBefore(target, picture);
+    FCursor = target;
+    if (target == Count()) {
+        FPosition = Count();
+        FStepped = false;
+    } else {
+        FPosition = target;
+        FStepped = true;
+    }
+}
+
+std::string THistory::UndoName() const {
+    return FPosition >= 0 && FPosition < Count() ? Entry(FPosition).Name : std::string();
+}
+
+std::string THistory::RedoName() const {
+    if (FPosition + 1 < Count()) return Entry(FPosition + 1).Name;
+    if (CanRedo() && !FEntries.empty()) return FEntries.back()->Name;
+    return {};
+}
+
+bool THistory::RestoreOutsideSelection(TPicture& picture) const {
+    if (!picture.HasSelection()) return false;
+    const THistoryRecord* e = nullptr;
+    for (int i = std::min(FPosition - 1, Count() - 1); i >= 0; --i)
+        if (!Entry(i).IsSelection) {
+            e = &Entry(i);
+            break;
+        }
+    if (!e || e->CurrentLayer < 0 || e->CurrentLayer >= int(e->Layers.size())) return false;
+    const TLayerBitmap& from = e->Layers[std::size_t(e->CurrentLayer)].Bitmap.Bitmap();
+    TLayerBitmap& to = picture.CurrentLayer().Bitmap;
+    const TSelection& sel = picture.Selection();
+    const int w = std::min(from.Width(), to.Width()), h = std::min(from.Height(), to.Height());
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* sc = from.Colour.Row(y);
+        const std::uint8_t* sa = from.Alpha.Row(y);
+        std::uint8_t* dc = to.Colour.Row(y);
+        std::uint8_t* da = to.Alpha.Row(y);
+        for (int x = 0; x < w; ++x) {
+            if (sel.IsSelected(x, y)) continue;
+            std::memcpy(dc + 3 * x, sc + 3 * x, 3);
+            da[x] = sa[x];
+        }
+    }
+    return true;
+}
+
+void THistory::Clear() {
+    while (!FEntries.empty()) FEntries.pop_back();  // newest to oldest
+    FPosition = 0;
+    FFirstKept = false;
+    FStepped = false;
+    FCursor = 0;
+    FTip.reset();
+    FPendingStroke.clear();
+    FHasPendingStroke = false;
+    FLiveBase.clear();
+    FLiveBaseValid = false;
+}
+
+std::size_t THistory::SizeBytes() const {
+    std::size_t n = FTip ? FTip->SizeBytes() : 0;
+    for (const auto& e : FEntries) n += e->SizeBytes();
+    return n;
+}
+
+} // namespace lumivra

@@ -1,0 +1,146 @@
+#pragma once
+// The undo history of a picture: named entries, each a full copy of either all layers or
+// only the selection mask, recorded before a command changes the picture.
+//
+// Entry storage goes through THistoryBitmap, so that entries may later share unchanged
+// pixels without changing anything else.
+//
+// Undo and Redo. Entries hold the state at the moment of recording: for nearly every
+// command that is the state before the command; the brush and pencil record after their
+// stroke (TRecordTiming::AfterChange). Undo returns to the picture as it was before the
+// newest command not yet undone, and Redo brings back exactly what the Undo took away:
+//   - Undo at the newest end first keeps a copy of the live picture when it has changed
+//     since the last recording (so Redo can bring it back), then restores the entry the
+//     command recorded; a cancelled dialog's Undo thus finds its own entry, with the
+//     position on it, and the next recording replaces it.
+//   - For a stroke entry, "before" is a copy handed in by PrepareStroke (taken when the
+//     stroke began) or, when the picture had not changed since the entry before it, that
+//     entry's state.
+// JumpTo(k) restores entry k exactly as the tree asks. Captions and enabling: Undo is
+// enabled when the position is at least 2, captioned "Undo " + the name of the entry at the
+// position (empty past the newest); Redo is enabled when there is something to bring back
+// and captioned "Redo " + the name of the entry after the position (or, for the newest
+// command, that command's entry).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/picture/Picture.h"
+
+namespace lumivra {
+
+// A stored copy of a layer's pixels (colour and alpha).
+class THistoryBitmap {
+public:
+    THistoryBitmap() = default;
+    explicit THistoryBitmap(const TLayerBitmap& bitmap);
+    const TLayerBitmap& Bitmap() const;
+    void RestoreInto(TLayerBitmap& target) const;
+    std::size_t SizeBytes() const;
+
+private:
+    std::shared_ptr<const TLayerBitmap> FData;
+};
+
+// The history's copy of one layer. Lock, mask-layer and selectable flags are not kept.
+struct TLumivraLayer {
+    std::string Name;
+    int PosX = 0;
+    int PosY = 0;
+    bool Visible = true;
+    int BlendMode = 0;
+    int Opacity = 255;
+    THistoryBitmap Bitmap;
+
+    static TLumivraLayer Capture(const TLayer& layer);
+    // Copies name, position, visible flag, blend mode, opacity, pixels and alpha into layer.
+    void RestoreInto(TLayer& layer) const;
+};
+
+enum class TRecordTiming {
+    BeforeChange,  // recorded before the command changes the picture (nearly every command)
+    AfterChange    // recorded after the change (the brush and pencil strokes)
+};
+
+struct THistoryRecord {
+    std::string Name;
+    bool IsSelection = false;
+    std::optional<TByteMap> Mask;        // selection entries
+    std::vector<TLumivraLayer> Layers;   // layers entries, index 0 = bottom
+    int CurrentLayer = 0;                // layers entries
+    bool HadSelection = false;
+    TRecordTiming Timing = TRecordTiming::BeforeChange;
+    // Stroke entries: the layers as they were before the stroke, when known.
+    std::vector<TLumivraLayer> LayersBefore;
+
+    std::size_t SizeBytes() const;
+};
+
+class THistory {
+public:
+    int Count() const { return int(FEntries.size()); }
+    const THistoryRecord& Entry(int i) const { return *FEntries.at(std::size_t(i)); }
+    int Position() const { return FPosition; }
+    bool FirstKept() const { return FFirstKept; }
+    bool Stepped() const { return FStepped; }
+
+    // Records an entry of the picture (all layers, or only the selection mask).
+    void Record(const std::string& name, bool isSelection, const TPicture& picture,
+                TRecordTiming timing = TRecordTiming::BeforeChange);
+    // Keeps the layers as they are before the stroke about to be painted; the next stroke
+    // entry takes them as its "before" state. changed: whether the picture changed since
+    // the last recording or restoring (when it did not, the copy shares that state's
+    // pixels instead of copying them).
+    void PrepareStroke(const TPicture& picture, bool changed = true);
+
+    // Restores entry k (cut to the newest): the newest layers entry at or before k and the
+    // newest selection entry at or before k. Position = k, stepped. No entries: nothing.
+    void Restore(int k, TPicture& picture);
+
+    bool CanUndo() const { return FPosition >= 2; }
+    bool CanRedo() const;
+    // changed: whether the picture changed since the last recording or restoring.
+    void Undo(TPicture& picture, bool changed);
+    void Redo(TPicture& picture);
+
+    std::string UndoName() const;  // name of the entry at the position, or empty
+    std::string RedoName() const;
+    std::string UndoCaption() const { return CanUndo() ? "Undo " + UndoName() : "Undo"; }
+    std::string RedoCaption() const { return CanRedo() ? "Redo " + RedoName() : "Redo"; }
+
+    // Puts back, from the newest layers entry at or before position - 1, every pixel of the
+    // current layer that the selection leaves unselected (when there is a selection).
+    // Returns whether anything was done.
+    bool RestoreOutsideSelection(TPicture& picture) const;
+
+    void Clear();
+    std::size_t SizeBytes() const;
+
+    // The history tree: k = number of tree nodes - node's index among the root's children - 2.
+    static int EntryOfTreeNode(int nodeCount, int childIndex) { return nodeCount - childIndex - 2; }
+
+private:
+    void ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture);
+    void ApplySelection(const TByteMap& mask, bool hadSelection, TPicture& picture) const;
+    void RestoreBefore(int k, TPicture& picture);  // the picture before command k
+    bool HasBefore(int k) const;
+
+    std::vector<std::unique_ptr<THistoryRecord>> FEntries;
+    int FPosition = 0;
+    bool FFirstKept = false;
+    bool FStepped = false;
+    // Where the picture stands for Undo/Redo: it shows the state before command FCursor
+    // (FCursor == Count(): the live picture after every command).
+    int FCursor = 0;
+    // The live picture, kept by an Undo from the newest end so Redo can bring it back.
+    std::unique_ptr<THistoryRecord> FTip;
+    std::vector<TLumivraLayer> FPendingStroke;
+    // The layers as of the last recording or restoring (shared with the entry they came
+    // from); valid unless a selection entry was recorded since.
+    std::vector<TLumivraLayer> FLiveBase;
+    bool FLiveBaseValid = false;
+    bool FHasPendingStroke = false;
+};
+
+} // namespace lumivra

@@ -1,0 +1,206 @@
+#include "core/picture/PicSheet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/effects/BitmapFX.h"
+#include "core/picture/DocumentTable.h"
+#include "core/pixels/PixelMath.h"
+
+namespace lumivra {
+
+TPicSheet::TPicSheet(IDocumentHost* host) : FHost(host) {}
+
+void TPicSheet::Changed() { Changed(Pic.Bounds()); }
+
+void TPicSheet::Changed(const TRect& area) {
+    ++FVersion;
+    Modified = true;
+    if (OnChange) OnChange(area);
+}
+
+void TPicSheet::Refresh() {
+    if (FHost) FHost->RefreshMainWindow();
+}
+
+// --- history
+
+void TPicSheet::RecordAction(const std::string& name, bool isSelection, TRecordTiming timing) {
+    History.Record(name, isSelection, Pic, timing);
+    FVersionAtHistory = FVersion;
+    Refresh();
+}
+
+void TPicSheet::PrepareStroke() {
+    History.PrepareStroke(Pic, FVersion != FVersionAtHistory);
+}
+
+void TPicSheet::Undo() {
+    if (!History.CanUndo()) return;
+    const bool changed = FVersion != FVersionAtHistory;
+    // Undo right after recording, with nothing changed (a cancelled dialog), finds the
+    // picture exactly as the entry holds it: no change to report.
+    const bool noop = !History.Stepped() && !changed &&
+                      History.Entry(History.Count() - 1).Timing == TRecordTiming::BeforeChange;
+    History.Undo(Pic, changed);
+    if (!noop) Changed();
+    FVersionAtHistory = FVersion;
+    Refresh();
+}
+
+void TPicSheet::Redo() {
+    if (!History.CanRedo()) return;
+    History.Redo(Pic);
+    Changed();
+    FVersionAtHistory = FVersion;
+    Refresh();
+}
+
+void TPicSheet::JumpTo(int k) {
+    if (History.Count() == 0) return;
+    History.Restore(k, Pic);
+    Changed();
+    FVersionAtHistory = FVersion;
+    Refresh();
+}
+
+void TPicSheet::ClearHistory() {
+    History.Clear();
+    FVersionAtHistory = FVersion;
+    Refresh();
+}
+
+void TPicSheet::RestoreOutsideSelection() {
+    if (History.RestoreOutsideSelection(Pic)) {
+        const TLayer& l = Pic.CurrentLayer();
+        Changed(l.Bounds());
+    }
+}
+
+// --- view state
+
+void TPicSheet::SetZoomDirect(double percent) {
+    FZoom = percent;
+    UpdateCaption();
+}
+
+void TPicSheet::SetZoom(double percent) {
+    if (CropPending) return;
+    percent = std::clamp(percent, kMinZoom, kMaxZoom);
+    if (PreviewsQuality) ZoomFilter = percent >= 60.0 ? TZoomFilter::None : TZoomFilter::FastLinear;
+    SetZoomDirect(percent);
+}
+
+std::string TPicSheet::Caption() const {
+    return TDocumentTable::FileNameOnly(FileName) + "," + std::to_string(RoundEven(FZoom)) + "%";
+}
+
+void TPicSheet::UpdateCaption() {
+    if (OnCaptionChange) OnCaptionChange();
+}
+
+void TPicSheet::SetTool(const std::string& toolName) {
+    if (CropPending) {
+        if (FHost && FHost->Confirm("Apply Crop?")) {
+            RecordAction("Crop", false);
+            TLayer& layer = Pic.CurrentLayer();
+            // The rectangle from (left, top) to (right - 1, bottom - 1), inside the layer.
+            const TRect r = CropRect.Normalized().Intersect({0, 0, layer.Width(), layer.Height()});
+            if (!r.IsEmpty()) {
+                TLayerBitmap cropped(r.Width(), r.Height());
+                for (int y = 0; y < r.Height(); ++y) {
+                    std::memcpy(cropped.Colour.Row(y), layer.Bitmap.Colour.Pixel(r.Left, r.Top + y), std::size_t(r.Width()) * 3);
+                    std::memcpy(cropped.Alpha.Row(y), layer.Bitmap.Alpha.Pixel(r.Left, r.Top + y), std::size_t(r.Width()));
+                }
+                layer.Bitmap = std::move(cropped);
+                Changed();
+            }
+        }
+        CropPending = false;
+        Refresh();
+    }
+    ToolName = toolName;
+}
+
+// --- work copies
+
+TWorkRect TPicSheet::GetWorkRect() const {
+    TWorkRect w;
+    if (Pic.LayerCount() == 0) return w;
+    const TLayer& layer = Pic.CurrentLayer();
+    TRect r{0, 0, layer.Width(), layer.Height()};
+    if (Pic.HasSelection()) r = Pic.Selection().BoundingRect().Intersect(r);
+    if (r.IsEmpty()) return w;
+    w.Left = r.Left;
+    w.Top = r.Top;
+    w.Right = r.Right - 1;
+    w.Bottom = r.Bottom - 1;
+    w.Width = r.Width();
+    w.Height = r.Height();
+    return w;
+}
+
+void TPicSheet::TakeWorkCopy() {
+    const TWorkRect w = GetWorkRect();
+    WorkCopy.SetSize(w.Width, w.Height);
+    if (w.Width == 0) return;
+    const TRaster& src = Pic.CurrentLayer().Bitmap.Colour;
+    for (int y = 0; y < w.Height; ++y)
+        std::memcpy(WorkCopy.Row(y), src.Pixel(w.Left, w.Top + y), std::size_t(w.Width) * 3);
+}
+
+void WriteBackArea(TLayer& layer, const TWorkRect& area, const TRaster& src, const TSelection& selection) {
+    const bool masked = selection.HasSelection();
+    const int w = std::min({area.Width, src.Width(), layer.Width() - area.Left});
+    const int h = std::min({area.Height, src.Height(), layer.Height() - area.Top});
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* s = src.Row(y);
+        std::uint8_t* d = layer.Bitmap.Colour.Pixel(area.Left, area.Top + y);
+        if (!masked) {
+            std::memcpy(d, s, std::size_t(w) * 3);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            if (selection.IsSelected(area.Left + x, area.Top + y)) std::memcpy(d + 3 * x, s + 3 * x, 3);
+    }
+}
+
+void TPicSheet::PutWorkCopy() {
+    const TWorkRect w = GetWorkRect();
+    if (w.Width == 0) return;
+    TLayer& layer = Pic.CurrentLayer();
+    WriteBackArea(layer, w, WorkCopy, Pic.Selection());
+    Changed({layer.PosX + w.Left, layer.PosY + w.Top, layer.PosX + w.Right + 1, layer.PosY + w.Bottom + 1});
+}
+
+// --- processing pass
+
+TProcessingPass::TProcessingPass(TPicSheet& doc) : FDoc(doc), FArea(doc.GetWorkRect()) {
+    FWork.SetSize(FArea.Width, FArea.Height);
+    if (FArea.Width == 0) return;
+    const TRaster& src = doc.Pic.CurrentLayer().Bitmap.Colour;
+    for (int y = 0; y < FArea.Height; ++y)
+        std::memcpy(FWork.Row(y), src.Pixel(FArea.Left, FArea.Top + y), std::size_t(FArea.Width) * 3);
+}
+
+void TProcessingPass::End() {
+    if (FEnded) return;
+    FEnded = true;
+    if (FArea.Width == 0) return;
+    TLayer& layer = FDoc.Pic.CurrentLayer();
+    WriteBackArea(layer, FArea, FWork, FDoc.Pic.Selection());
+    FDoc.Changed({layer.PosX + FArea.Left, layer.PosY + FArea.Top, layer.PosX + FArea.Right + 1,
+                  layer.PosY + FArea.Bottom + 1});
+}
+
+// --- auto correction
+
+void TPicSheet::AutoCorrect() {
+    RecordAction("Auto Correction", false);
+    TProcessingPass pass(*this);
+    if (!pass.Empty()) AutoContrast(pass.Work());
+    pass.End();
+    Refresh();
+}
+
+} // namespace lumivra

@@ -1,0 +1,145 @@
+#pragma once
+// TPicSheet: one open picture (one tab of the editor), without its widgets: the picture,
+// its history, its file name and flags, the zoom, and the document operations that every
+// command calls.
+//
+// Change notification: whoever changes the picture's pixels, layers or selection calls
+// Changed() (every operation of this class does so itself). It increments Version(), sets
+// Modified and calls OnChange with the changed picture area, so a canvas widget can
+// repaint just that (or compare Version() with the one it drew).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/io/PictureIO.h"
+#include "core/picture/DocumentHost.h"
+#include "core/picture/History.h"
+#include "core/picture/Picture.h"
+
+namespace lumivra {
+
+class TDocumentTable;
+
+// The working area: inclusive right and bottom, as the commands use it.
+struct TWorkRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = -1;
+    int Bottom = -1;
+    int Width = 0;
+    int Height = 0;
+};
+
+enum class TZoomFilter { None, FastLinear };
+
+constexpr double kMinZoom = 10.0;
+constexpr double kMaxZoom = 1600.0;
+
+class TPicSheet {
+public:
+    explicit TPicSheet(IDocumentHost* host = nullptr);
+    TPicSheet(const TPicSheet&) = delete;
+    TPicSheet& operator=(const TPicSheet&) = delete;
+
+    TPicture Pic;
+    THistory History;
+    std::string FileName;     // the file, web address, or the new picture's name
+    bool Modified = false;    // changed since created, opened or saved
+    bool Open = false;        // complete; cleared first when destroyed
+    int Slot = -1;            // index in the document table
+    bool Animated = false;
+    int FrameDelay = 0;       // milliseconds between animation frames
+    bool PreviewsQuality = false;  // the option: zoom filter follows the zoom
+    TZoomFilter ZoomFilter = TZoomFilter::None;
+    std::string ToolName;     // the tool last set with SetTool
+    TWriteOptions WriteOptions;  // the encoder settings the save dialog chose
+    // Crop state shared with the crop tool: a rectangle shown and not yet applied
+    // (picture pixels, right and bottom exclusive).
+    bool CropPending = false;
+    TRect CropRect;
+
+    IDocumentHost* Host() const { return FHost; }
+    void SetHost(IDocumentHost* host) { FHost = host; }
+
+    // --- change notification
+    std::uint64_t Version() const { return FVersion; }
+    void Changed();                    // the whole picture
+    void Changed(const TRect& area);   // picture pixels, right and bottom exclusive
+    std::function<void(const TRect& area)> OnChange;
+    // Called whenever Caption() may have changed.
+    std::function<void()> OnCaptionChange;
+
+    // --- history
+    // Records an entry (all layers, or only the selection) and refreshes the main window.
+    // Strokes of the brush and pencil record after painting: pass AfterChange, and call
+    // PrepareStroke when the stroke begins so that Undo can take the stroke back exactly.
+    void RecordAction(const std::string& name, bool isSelection,
+                      TRecordTiming timing = TRecordTiming::BeforeChange);
+    void PrepareStroke();
+    void Undo();
+    void Redo();
+    void JumpTo(int k);
+    void ClearHistory();
+    void RestoreOutsideSelection();
+
+    // --- view state
+    double Zoom() const { return FZoom; }
+    // Limits percent to 10..1600 and sets it; ignored while a crop is pending.
+    void SetZoom(double percent);
+    // Sets the zoom without limits (the initial fit of an opened picture).
+    void SetZoomDirect(double percent);
+    // "photo.jpg,100%": the file name without its folder, a comma, the zoom rounded, "%".
+    std::string Caption() const;
+    void UpdateCaption();
+
+    // Switches the document to a tool. A pending crop asks "Apply Crop?" first: Yes records
+    // "Crop" and crops the current layer to the rectangle; either way the crop ends.
+    void SetTool(const std::string& toolName);
+
+    // --- work copies (the current layer's pixels; the selection addresses them directly)
+    // The selection's bounding rectangle clipped to the current layer, or the whole layer.
+    TWorkRect GetWorkRect() const;
+    // Sizes WorkCopy to the working area and copies that area of the current layer into it.
+    void TakeWorkCopy();
+    // Writes WorkCopy back at the working area's top-left: all of it without a selection,
+    // only the pixels the mask selects with one. Alpha is not touched.
+    void PutWorkCopy();
+    TRaster WorkCopy;
+
+    // "Auto Correction": records it, then runs the automatic contrast on the working area.
+    void AutoCorrect();
+
+private:
+    friend class TDocumentTable;
+    void Refresh();
+    IDocumentHost* FHost;
+    std::uint64_t FVersion = 0;
+    std::uint64_t FVersionAtHistory = 0;  // Version() at the last recording or restoring
+    double FZoom = 100.0;
+};
+
+// A processing pass on the current layer: a 24-bit raster of the working area (the
+// selection's bounding rectangle, or the whole layer), written back by End() only where
+// the mask selects, alpha untouched. End() also reports the change. A pass that is not
+// ended writes nothing.
+class TProcessingPass {
+public:
+    explicit TProcessingPass(TPicSheet& doc);
+    TRaster& Work() { return FWork; }
+    const TWorkRect& Area() const { return FArea; }
+    bool Empty() const { return FWork.Empty(); }
+    void End();
+
+private:
+    TPicSheet& FDoc;
+    TWorkRect FArea;
+    TRaster FWork;
+    bool FEnded = false;
+};
+
+// Copies src (a raster of area's size) into layer's colour pixels at area's top-left:
+// everywhere, or only where selection is not 0 when it has a selection.
+void WriteBackArea(TLayer& layer, const TWorkRect& area, const TRaster& src, const TSelection& selection);
+
+} // namespace lumivra

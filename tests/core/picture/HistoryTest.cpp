@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "core/picture/PicSheet.h"
+
+using namespace lumivra;
+
+namespace {
+
+class History : public ::testing::Test {
+protected:
+    TPicSheet D;
+    void SetUp() override {
+        D.Pic = TPicture(6, 4);
+        D.FileName = "/pics/photo.jpg";
+        D.RecordAction("photo.jpg", false);
+        D.Modified = false;
+    }
+    // A command: records its entry, then paints the whole current layer.
+    void Command(const std::string& name, TColor c) {
+        D.RecordAction(name, false);
+        Paint(c);
+    }
+    void Paint(TColor c) {
+        D.Pic.CurrentLayer().Bitmap.Colour.Fill(c);
+        D.Changed();
+    }
+    // A brush stroke: painted first, recorded on release.
+    void Stroke(TColor c) {
+        D.PrepareStroke();
+        D.Pic.CurrentLayer().Bitmap.Colour.SetColor(1, 1, c);
+        D.Changed();
+        D.RecordAction("Brush", false, TRecordTiming::AfterChange);
+    }
+    TColor At(int x = 0, int y = 0) const { return D.Pic.CurrentLayer().Bitmap.Colour.GetColor(x, y); }
+};
+
+} // namespace
+
+TEST_F(History, JustOpenedHasOneEntryAndNothingToUndo) {
+    EXPECT_EQ(D.History.Count(), 1);
+    EXPECT_EQ(D.History.Entry(0).Name, "photo.jpg");
+    EXPECT_FALSE(D.History.CanUndo());
+    EXPECT_FALSE(D.History.CanRedo());
+    EXPECT_EQ(D.History.UndoCaption(), "Undo");
+    EXPECT_EQ(D.History.RedoCaption(), "Redo");
+    D.Undo();
+    EXPECT_EQ(D.History.Position(), 1);
+}
+
+TEST_F(History, RecordingAfterARestoreReplacesItAndDropsNewer) {
+    Command("Blur", clRed);
+    Command("Sharpen", clBlue);
+    Command("Emboss", clLime);
+    D.JumpTo(2);
+    EXPECT_EQ(At(), clRed) << "entry 2 holds the picture before Sharpen";
+    EXPECT_EQ(D.History.Position(), 2);
+    EXPECT_TRUE(D.History.Stepped());
+    D.RecordAction("Invert", false);
+    ASSERT_EQ(D.History.Count(), 3);
+    EXPECT_EQ(D.History.Entry(2).Name, "Invert");
+    EXPECT_EQ(D.History.Position(), 3);
+    EXPECT_FALSE(D.History.Stepped());
+
+    D.JumpTo(0);
+    EXPECT_EQ(At(), clWhite);
+    D.RecordAction("Gamma", false);
+    ASSERT_EQ(D.History.Count(), 2);
+    EXPECT_EQ(D.History.Entry(0).Name, "photo.jpg") << "entry 0 is never replaced";
+    EXPECT_EQ(D.History.Entry(1).Name, "Gamma");
+    D.JumpTo(99);  // cut to the newest
+    EXPECT_EQ(D.History.Position(), 1);
+}
+
+TEST_F(History, SelectionEntriesRestoreTheMaskOnly) {
+    D.Pic.Selection().SelectRect({0, 0, 2, 2});
+    D.RecordAction("Selection", true);  // entry 1: mask of the 2 x 2 square
+    D.Pic.Selection().SelectRect({3, 3, 5, 4});
+    Command("Fill", clRed);              // entry 2: layers, with the second selection
+    Paint(clBlue);
+    D.JumpTo(1);
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 2, 2}));
+    EXPECT_EQ(At(), clWhite) << "layers come from entry 0";
+    Command("Fill", clRed);  // replaces entry 1; entry 0 is the newest layers entry before it
+    D.Pic.Selection().Clear();
+    D.RecordAction("Select None", true);  // entry 2
+    Command("Lens", clLime);              // entry 3
+    D.Pic.Selection().SelectRect({4, 0, 6, 1});
+    D.JumpTo(3);
+    EXPECT_TRUE(D.Pic.Selection().MaskEmpty()) << "a layers entry re-applies the selection entry before it";
+    EXPECT_EQ(At(), clRed);
+}
+
+TEST_F(History, ClearEmptiesTheHistoryAndTheNextEntryIsTheFirst) {
+    Command("Blur", clRed);
+    D.ClearHistory();
+    EXPECT_EQ(D.History.Count(), 0);
+    EXPECT_FALSE(D.History.CanUndo());
+    EXPECT_FALSE(D.History.CanRedo());
+    EXPECT_FALSE(D.History.FirstKept());
+    D.JumpTo(0);  // nothing to restore
+    EXPECT_EQ(At(), clRed);
+    D.RecordAction("Blur", false);
+    EXPECT_EQ(D.History.Position(), 1);
+    EXPECT_TRUE(D.History.FirstKept());
+}
+
+TEST_F(History, LayersEntryBringsBackEveryLayerWithItsProperties) {
+    TLayer top;
+    top.Name = "Top";
+    top.Bitmap = TLayerBitmap(3, 2, clRed, 77);
+    top.PosX = -4;
+    top.PosY = 9;
+    top.Visible = false;
+    top.Opacity = 12;
+    top.BlendMode = 31;
+    D.Pic.Layers.Append(top);
+    D.Pic.Layers.Add();
+    D.Pic.Layers.SetCurrentIndex(0);
+    D.Pic.Layers[0].Locked = true;
+    D.RecordAction("Layer Delete", false);
+    D.Pic.Layers.Remove(1);
+    D.Pic.Layers.Remove(1);
+    D.Pic.Layers[0].Name = "Renamed";
+    D.Undo();
+    ASSERT_EQ(D.Pic.LayerCount(), 3);
+    EXPECT_EQ(D.Pic.Layers[0].Name, "Background");
+    EXPECT_TRUE(D.Pic.Layers[0].Locked) << "the lock flag is not part of the copy";
+    const TLayer& t = D.Pic.Layers[1];
+    EXPECT_EQ(t.Name, "Top");
+    EXPECT_EQ(t.PosX, -4);
+    EXPECT_EQ(t.PosY, 9);
+    EXPECT_FALSE(t.Visible);
+    EXPECT_EQ(t.Opacity, 12);
+    EXPECT_EQ(t.BlendMode, 31);
+    EXPECT_EQ(t.Bitmap, top.Bitmap);
+    EXPECT_EQ(D.Pic.Layers.CurrentIndex(), 2) << "the top layer becomes current";
+}
+
+TEST_F(History, CancelledDialogUndoStaysOnItsEntry) {
+    Command("Blur", clRed);
+    D.Modified = false;
+    D.RecordAction("Effect", false);  // the dialog opens ...
+    D.Undo();                         // ... and is cancelled
+    EXPECT_EQ(D.History.Position(), 2);
+    EXPECT_EQ(At(), clRed);
+    EXPECT_FALSE(D.Modified) << "nothing changed";
+    EXPECT_FALSE(D.History.CanRedo());
+    D.RecordAction("Emboss", false);
+    ASSERT_EQ(D.History.Count(), 3);
+    EXPECT_EQ(D.History.Entry(2).Name, "Emboss");
+}
+
+TEST_F(History, UndoTakesBackTheCommandAndRedoBringsItBack) {
+    Command("Blur", clRed);
+    Command("Sharpen", clBlue);
+    EXPECT_EQ(D.History.UndoCaption(), "Undo ");  // the name at the position: past the newest
+    D.Undo();
+    EXPECT_EQ(At(), clRed);
+    EXPECT_EQ(D.History.Position(), 2);
+    EXPECT_EQ(D.History.UndoCaption(), "Undo Sharpen");
+    EXPECT_TRUE(D.History.CanRedo());
+    D.Undo();
+    EXPECT_EQ(At(), clWhite);
+    EXPECT_EQ(D.History.Position(), 1);
+    EXPECT_FALSE(D.History.CanUndo());
+    EXPECT_EQ(D.History.RedoCaption(), "Redo Sharpen");
+    D.Redo();
+    EXPECT_EQ(At(), clRed);
+    D.Redo();
+    EXPECT_EQ(At(), clBlue);
+    EXPECT_EQ(D.History.Position(), 3);
+    EXPECT_FALSE(D.History.CanRedo());
+    // And once more the whole way, after the redo.
+    D.Undo();
+    EXPECT_EQ(At(), clRed);
+    D.Redo();
+    EXPECT_EQ(At(), clBlue);
+}
+
+TEST_F(History, UndoTakesBackABrushStroke) {
+    Command("Fill", clRed);
+    Stroke(clBlue);  // prepared: the picture changed since "Fill" was recorded
+    EXPECT_EQ(At(1, 1), clBlue);
+    D.Undo();
+    EXPECT_EQ(At(1, 1), clRed) << "only the stroke is taken back";
+    EXPECT_EQ(At(0, 0), clRed);
+    Stroke(clLime);  // nothing changed since the Undo: shares its pixels
+    Stroke(clBlack);
+    D.Undo();
+    EXPECT_EQ(At(1, 1), clLime);
+    D.Undo();
+    EXPECT_EQ(At(1, 1), clRed);
+    D.Redo();
+    EXPECT_EQ(At(1, 1), clLime);
+    D.Redo();
+    EXPECT_EQ(At(1, 1), clBlack);
+    EXPECT_FALSE(D.History.CanRedo());
+}
+
+TEST_F(History, RestoreOutsideSelectionPutsBackUnselectedPixels) {
+    D.Pic.Selection().SelectRect({1, 1, 3, 3});
+    D.RecordAction("Line", false);
+    Paint(clRed);
+    D.RestoreOutsideSelection();
+    EXPECT_EQ(At(1, 1), clRed);
+    EXPECT_EQ(At(2, 2), clRed);
+    EXPECT_EQ(At(0, 0), clWhite);
+    EXPECT_EQ(At(3, 1), clWhite);
+    // Without a selection nothing happens.
+    D.Pic.Selection().Clear();
+    D.RecordAction("Line", false);
+    Paint(clBlue);
+    D.RestoreOutsideSelection();
+    EXPECT_EQ(At(0, 0), clBlue);
+}
+
+TEST_F(History, TreeNodesMapToEntries) {
+    // Root "Actions" plus three entries: four nodes; the newest entry is the first child.
+    EXPECT_EQ(THistory::EntryOfTreeNode(4, 0), 2);
+    EXPECT_EQ(THistory::EntryOfTreeNode(4, 2), 0);
+}
