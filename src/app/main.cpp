@@ -1,13 +1,26 @@
-// lumivra: the editor.
+// lumivra: the editor. lumivra [picture-or-address]
 #include <QApplication>
 
+#include "app/main/LogoForm.h"
 #include "app/main/MainForm.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivra"));
     QApplication::setApplicationVersion(QStringLiteral(LUMIVRA_VERSION));
+
+    auto splash = std::make_unique<lumivra::TLogoForm>();
+    splash->ShowCentred();
+    QApplication::processEvents();
+
+    // The main window creates its dialogs once and reads the settings.
     lumivra::TMainForm form;
-    form.show();
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) form.SetStartFile(args.at(1));
+
+    splash->hide();
+    splash.reset();
+    // The first showing opens the start picture or the welcome screen.
+    form.ShowAtStart();
     return QApplication::exec();
 }

@@ -1,16 +1,677 @@
 #include "app/main/MainForm.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "app/controls/LabelValue.h"
+#include "app/document/NewPictureForm.h"
+#include "app/main/Help.h"
+#include "app/main/MainDocuments.h"
+#include "core/picture/DocumentTable.h"
+#include "app/main/Paths.h"
+#include "app/main/Prompt.h"
+#include "app/main/WelcomeForm.h"
+#include "core/pixels/Progress.h"
 
 namespace lumivra {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Lumivra"));
-    setObjectName(QStringLiteral("MainForm"));
-    resize(1024, 720);
-    statusBar();
+namespace {
+
+QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A small picture for a command without a picture of its own: the first letters of its
+// caption on a rounded tile.
+QIcon LetterIcon(const QString& caption, QColor tint) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(tint);
+    p.setPen(tint.darker(150));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    QString letters;
+    for (const QString& w : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (letters.size() < 2) letters += w.at(0).toUpper();
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letters);
+    return QIcon(pm);
 }
 
-TMainForm::~TMainForm() = default;
+} // namespace
+
+// ---------------------------------------------------------------- colour swatches
+
+TColorSwatches::TColorSwatches(QWidget* parent) : QWidget(parent) {
+    setFixedSize(42, 42);
+    setToolTip(QStringLiteral("Foreground and background colours"));
+}
+
+void TColorSwatches::SetColours(TColor fore, TColor back) {
+    FFore = fore;
+    FBack = back;
+    update();
+}
+
+void TColorSwatches::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(BackRect(), ToQColor(FBack));
+    p.setPen(Qt::black);
+    p.drawRect(BackRect().adjusted(0, 0, -1, -1));
+    p.fillRect(ForeRect(), ToQColor(FFore));
+    p.drawRect(ForeRect().adjusted(0, 0, -1, -1));
+    // The swap picture: a bent arrow with two heads.
+    const QRect s = SwapRect();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawLine(s.left() + 2, s.top() + 2, s.right() - 1, s.top() + 2);
+    p.drawLine(s.right() - 1, s.top() + 2, s.right() - 1, s.bottom() - 1);
+    p.drawLine(s.left() + 2, s.top() + 2, s.left() + 4, s.top());
+    p.drawLine(s.right() - 1, s.bottom() - 1, s.right() - 3, s.bottom() - 3);
+}
+
+void TColorSwatches::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    if (SwapRect().contains(pt)) {
+        if (OnSwap) OnSwap();
+    } else if (ForeRect().contains(pt)) {
+        if (OnForeClick) OnForeClick();
+    } else if (BackRect().contains(pt)) {
+        if (OnBackClick) OnBackClick();
+    }
+}
+
+// ---------------------------------------------------------------- creation
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Lumivra"));
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    SetProgressHook({});
+    if (!FShutDown) {
+        // Destroyed without closing (tests): the documents go without questions.
+        FDocs.reset();
+    }
+}
+
+void TMainForm::FormCreate() {
+    FCreating = false;
+    FProgramFolder = ProgramFolder();
+    FTempFolder = TempFolder();
+    FActivatedOnce = false;
+    TPrompt::SetParent(this);
+
+    FHost = std::make_unique<TMainDocumentHost>(this);
+    FDocs = MakeDocumentTable(FHost.get());
+
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("Tabs"));
+    FTabs->setDocumentMode(true);
+    FTabs->setMovable(false);
+    setCentralWidget(FTabs);
+    connect(FTabs, &QTabWidget::currentChanged, this, [this](int i) { TabsChanged(i); });
+
+    BuildMenus();
+    BuildToolPalette();
+    BuildBars();
+    BuildStatusBar();
+    BindCommands();
+
+    FTextStyle = QStringLiteral("Line");
+    FMagicWandTolerance = 15;
+    FSelectionShape = QStringLiteral("Rectangle");
+    FGradientKind = 0;
+
+    // The dialogs of this window, created once and kept.
+    FNewPicture = new TNewPictureForm(this);
+    FWelcome = new TWelcomeForm(this);
+
+    LoadSettings();
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ContextHelpRequest(); });
+
+    SetProgressHook([this](int percent) { ShowProgress(percent); });
+    RefreshMainWindow();
+}
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("Main Menu"));
+    FBars[0] = bar;
+    for (const QString& name : MainMenus()) {
+        QMenu* m = bar->addMenu(name);
+        m->setObjectName(name);
+        FMenus.insert(name, m);
+    }
+    auto menuFor = [this](const QString& path) {
+        QMenu* m = FMenus.value(path);
+        if (m) return m;
+        const QStringList parts = path.split(QLatin1Char('|'));
+        QString sub = parts[0];
+        QMenu* parent = FMenus.value(sub);
+        for (int i = 1; i < parts.size(); ++i) {
+            sub += QLatin1Char('|') + parts[i];
+            QMenu* child = FMenus.value(sub);
+            if (!child) {
+                child = parent->addMenu(parts[i]);
+                child->setObjectName(parts[i]);
+                FMenus.insert(sub, child);
+            }
+            parent = child;
+        }
+        return parent;
+    };
+    for (const TCommandDef& def : CommandTable()) {
+        QMenu* m = menuFor(def.Menu);
+        if (def.Menu == QStringLiteral("File") && def.Caption == QStringLiteral("Open From URL")) {
+            FRecentMenu = m->addMenu(QStringLiteral("Open Recent"));
+            FRecentMenu->setObjectName(QStringLiteral("Open Recent"));
+            FMenus.insert(QStringLiteral("File|Open Recent"), FRecentMenu);
+        }
+        if (def.Caption == QStringLiteral("Close") || def.Caption == QStringLiteral("Save") ||
+            def.Caption == QStringLiteral("Batch..") || def.Caption == QStringLiteral("Print Preview..") ||
+            (def.Menu == QStringLiteral("File") && def.Caption == QStringLiteral("Exit")))
+            m->addSeparator();
+        QAction* a = m->addAction(def.Caption);
+        if (!def.Shortcut.isEmpty()) a->setShortcut(QKeySequence(def.Shortcut));
+        a->setEnabled(false);
+        const QString key = def.Menu + QLatin1Char('|') + def.Caption;
+        a->setObjectName(key);
+        FCommandIndex.insert(key, int(FCommands.size()));
+        FCommands.push_back({def, a, {}});
+        connect(a, &QAction::triggered, this, [this, key] {
+            const TCommand& c = FCommands[FCommandIndex.value(key)];
+            if (c.Handler) RunCommand(c.Handler);
+        });
+    }
+    // The Window menu's toggles show their panels' state.
+    for (const char* c : {"Layers", "Navigator", "Info", "Pixel preview", "Histogram"})
+        Command(QStringLiteral("Window|") + QString::fromUtf8(c))->setCheckable(true);
+}
+
+QAction* TMainForm::Command(const QString& path) const {
+    const auto it = FCommandIndex.find(path);
+    return it == FCommandIndex.end() ? nullptr : FCommands[*it].Action;
+}
+
+QMenu* TMainForm::Menu(const QString& path) const { return FMenus.value(path); }
+
+QWidget* TMainForm::Bar(int index) const { return index >= 0 && index < kBarCount ? FBars[index] : nullptr; }
+
+void TMainForm::SetCommandHandler(const QString& path, std::function<void()> handler) {
+    const auto it = FCommandIndex.find(path);
+    if (it == FCommandIndex.end()) return;
+    FCommands[*it].Handler = std::move(handler);
+    UpdateCommandStates();
+}
+
+void TMainForm::BuildToolPalette() {
+    FToolPalette = addToolBar(QStringLiteral("Tool palette"));
+    FToolPalette->setObjectName(QStringLiteral("Tool palette"));
+    FBars[1] = FToolPalette;
+    addToolBar(Qt::LeftToolBarArea, FToolPalette);
+    FToolPalette->setOrientation(Qt::Vertical);
+    FToolPalette->setIconSize(QSize(24, 24));
+
+    QAction* news = FToolPalette->addAction(LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32)),
+                                            QStringLiteral("Get New Version!"));
+    news->setObjectName(QStringLiteral("Get New Version!"));
+    connect(news, &QAction::triggered, this, [] { OpenWebPage(QUrl(QString::fromUtf8(kLumivraWebPage))); });
+    FToolPalette->addSeparator();
+
+    // The tools, in palette order; an empty entry separates the groups.
+    static const char* const kTools[] = {"Rectangle Selection", "Oval Selection", "Horizontal Line Selection",
+                                         "Vertical Line Selection", "", "Freehand Lasso", "Poligonal Lasso", "",
+                                         "Move", "", "Magicwand", "", "Crop", "", "Text", "", "Brush", "Pencil", "",
+                                         "Shape", "Line", "", "Flood fill", "Gradient", "", "Color Picker", "Zoom"};
+    static const char* const kLatched[] = {"Move", "Magicwand", "Crop", "Shape", "Line", "Flood fill", "Gradient",
+                                           "Color Picker", "Zoom"};
+    auto* latched = new QButtonGroup(this);
+    latched->setExclusive(true);
+    for (const char* t : kTools) {
+        const QString caption = QString::fromUtf8(t);
+        if (caption.isEmpty()) {
+            FToolPalette->addSeparator();
+            continue;
+        }
+        auto* b = new QToolButton(FToolPalette);
+        b->setObjectName(caption);
+        b->setToolTip(caption);
+        b->setText(caption);
+        b->setIcon(LetterIcon(caption, QColor(0x45, 0x5a, 0x64)));
+        b->setAutoRaise(true);
+        b->setEnabled(false);
+        for (const char* l : kLatched)
+            if (caption == QString::fromUtf8(l)) {
+                b->setCheckable(true);
+                latched->addButton(b);
+            }
+        FToolPalette->addWidget(b);
+        FToolButtons.push_back(b);
+    }
+    FToolPalette->addSeparator();
+    FSwatches = new TColorSwatches(FToolPalette);
+    FSwatches->setObjectName(QStringLiteral("Swatches"));
+    FSwatches->OnSwap = [this] { SwapColours(); };
+    FToolPalette->addWidget(FSwatches);
+}
+
+void TMainForm::BuildBars() {
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    auto dock = [this](int index, const QString& caption, QWidget* content, Qt::DockWidgetArea area) {
+        auto* d = new QDockWidget(caption, this);
+        d->setObjectName(caption.trimmed());
+        d->setWidget(content);
+        addDockWidget(area, d);
+        FBars[index] = d;
+        return d;
+    };
+
+    // 2: navigator
+    auto* nav = new QWidget;
+    auto* navLayout = new QVBoxLayout(nav);
+    FNavigatorBox = new QLabel;
+    FNavigatorBox->setObjectName(QStringLiteral("NavigatorBox"));
+    FNavigatorBox->setMinimumSize(200, 100);
+    static_cast<QLabel*>(FNavigatorBox)->setAlignment(Qt::AlignCenter);
+    navLayout->addWidget(FNavigatorBox, 1);
+    FZoomSlider = new TLabelValue;
+    FZoomSlider->setObjectName(QStringLiteral("Zoom"));
+    FZoomSlider->SetMin(10);
+    FZoomSlider->SetMax(1600);
+    FZoomSlider->SetValue(100);
+    FZoomSlider->SetCaption(QStringLiteral("Zoom"));
+    FZoomSlider->setFixedHeight(25);
+    FZoomSlider->OnChange = [this](TLabelValue* v) {
+        if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) SetDocumentZoom(*this, *d, v->Value());
+    };
+    navLayout->addWidget(FZoomSlider);
+    dock(2, QStringLiteral("Navigator"), nav, Qt::RightDockWidgetArea);
+
+    // 3: pixel preview
+    auto* pp = new QWidget;
+    auto* ppLayout = new QVBoxLayout(pp);
+    auto* ppBox = new QLabel;
+    ppBox->setObjectName(QStringLiteral("PixelPreviewBox"));
+    ppBox->setMinimumSize(128, 128);
+    ppLayout->addWidget(ppBox, 1);
+    auto* ppRow = new QHBoxLayout;
+    auto* sizes = new QComboBox;
+    sizes->setObjectName(QStringLiteral("PreviewSize"));
+    sizes->addItems({QStringLiteral("16x16"), QStringLiteral("24x24"), QStringLiteral("32x32"), QStringLiteral("48x48"),
+                     QStringLiteral("64x64"), QStringLiteral("96x96"), QStringLiteral("128x128")});
+    auto* method = new QComboBox;
+    method->setObjectName(QStringLiteral("Method"));
+    method->addItems({QStringLiteral("none"), QStringLiteral("triangle"), QStringLiteral("hermite"),
+                      QStringLiteral("bell"), QStringLiteral("spline"), QStringLiteral("lanczos3"),
+                      QStringLiteral("mitchell"), QStringLiteral("nearest"), QStringLiteral("linear"),
+                      QStringLiteral("fast linear"), QStringLiteral("bicubic"), QStringLiteral("bilinear")});
+    auto* colour = new QPushButton(QStringLiteral("Color"));
+    ppRow->addWidget(sizes);
+    ppRow->addWidget(method);
+    ppRow->addWidget(colour);
+    ppLayout->addLayout(ppRow);
+    dock(3, QStringLiteral("Pixel preview"), pp, Qt::RightDockWidgetArea);
+
+    // 4: info
+    FInfo = new QTreeWidget;
+    FInfo->setObjectName(QStringLiteral("InfoList"));
+    FInfo->setColumnCount(2);
+    FInfo->setHeaderHidden(true);
+    FInfo->setRootIsDecorated(false);
+    for (const char* c : {"Size", "Colors", "Description", "Camera Model", "Date", "Copyright", "EXIF Version"})
+        new QTreeWidgetItem(FInfo, {QString::fromUtf8(c), QString()});
+    FInfo->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    dock(4, QStringLiteral("Info"), FInfo, Qt::RightDockWidgetArea);
+
+    // 5: histogram (the caption carries its trailing blanks)
+    auto* hist = new QWidget;
+    auto* histLayout = new QVBoxLayout(hist);
+    auto* histRow = new QHBoxLayout;
+    for (const char* c : {"Red", "Green", "Blue", "Gray"}) {
+        auto* r = new QRadioButton(QString::fromUtf8(c));
+        r->setObjectName(QString::fromUtf8(c));
+        histRow->addWidget(r);
+    }
+    histLayout->addLayout(histRow);
+    auto* histBox = new QLabel;
+    histBox->setObjectName(QStringLiteral("HistogramBox"));
+    histBox->setMinimumSize(200, 80);
+    histLayout->addWidget(histBox, 1);
+    dock(5, QStringLiteral("Histogram       "), hist, Qt::RightDockWidgetArea);
+
+    // 6: tool options
+    auto* options = addToolBar(QStringLiteral("Instrument properties"));
+    options->setObjectName(QStringLiteral("Instrument properties"));
+    FBars[6] = options;
+
+    // 7: panel toggles
+    auto* links = new QToolBar(QStringLiteral("Instruments Links"), this);
+    links->setObjectName(QStringLiteral("Instruments Links"));
+    addToolBar(Qt::TopToolBarArea, links);
+    FBars[7] = links;
+    for (const char* c : {"Navigator", "Layers", "Histogram", "Info", "Pixel preview"})
+        links->addAction(Command(QStringLiteral("Window|") + QString::fromUtf8(c)));
+
+    // 8: layers, animation, history
+    FLayersTabs = new QTabWidget;
+    FLayersTabs->setObjectName(QStringLiteral("LayersTabs"));
+    for (const char* c : {"Layers", "Animation", "History"}) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromUtf8(c) + QStringLiteral("Page"));
+        FLayersTabs->addTab(page, QString::fromUtf8(c));
+    }
+    dock(8, QStringLiteral("Layers"), FLayersTabs, Qt::RightDockWidgetArea);
+
+    // 9: the current-tool indicator
+    auto* custom = new QToolBar(QStringLiteral("Custom 3"), this);
+    custom->setObjectName(QStringLiteral("Custom 3"));
+    addToolBar(Qt::TopToolBarArea, custom);
+    FBars[9] = custom;
+    FToolIndicator = new QToolButton(custom);
+    FToolIndicator->setObjectName(QStringLiteral("ToolIndicator"));
+    FToolIndicator->setText(QStringLiteral("No instrument is selected"));
+    FToolIndicator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    custom->addWidget(FToolIndicator);
+
+    tabifyDockWidget(static_cast<QDockWidget*>(FBars[2]), static_cast<QDockWidget*>(FBars[3]));
+    tabifyDockWidget(static_cast<QDockWidget*>(FBars[4]), static_cast<QDockWidget*>(FBars[5]));
+    static_cast<QDockWidget*>(FBars[2])->raise();
+    static_cast<QDockWidget*>(FBars[4])->raise();
+    for (int i : {2, 3, 4, 5, 8}) {
+        auto* d = static_cast<QDockWidget*>(FBars[i]);
+        connect(d, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
+    }
+}
+
+QAbstractButton* TMainForm::CurrentToolIndicator() const { return FToolIndicator; }
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* sb = statusBar();
+    const int widths[4] = {200, 100, 175, 200};
+    for (int i = 0; i < 4; ++i) {
+        FStatusPanels[i] = new QLabel(sb);
+        FStatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        FStatusPanels[i]->setFixedWidth(widths[i]);
+        sb->addWidget(FStatusPanels[i]);
+    }
+    FProgress = new QProgressBar(FStatusPanels[0]);
+    FProgress->setObjectName(QStringLiteral("Progress"));
+    FProgress->setRange(0, 100);
+    FProgress->setTextVisible(false);
+    FProgress->setGeometry(0, 3, widths[0], std::max(6, sb->sizeHint().height() - 6));
+    FProgress->hide();
+    // Panel 0 shows the hint of the item under the mouse.
+    connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) { FStatusPanels[0]->setText(m); });
+}
+
+void TMainForm::ShowProgress(int percent) {
+    if (percent < 100) {
+        FProgress->setValue(std::max(0, percent));
+        FProgress->show();
+    } else {
+        FProgress->hide();
+    }
+}
+
+void TMainForm::BindCommands() {
+    SetCommandHandler(QStringLiteral("File|Create.."), [this] { CreateFromDialog(); });
+    SetCommandHandler(QStringLiteral("File|Open"), [this] { OpenCommand(); });
+    SetCommandHandler(QStringLiteral("File|Close"), [this] { CloseCommand(); });
+    SetCommandHandler(QStringLiteral("File|Close All"), [this] { CloseAllCommand(); });
+    SetCommandHandler(QStringLiteral("File|Save"), [this] { SaveCommand(); });
+    SetCommandHandler(QStringLiteral("File|Save as"), [this] { SaveAsCommand(); });
+    SetCommandHandler(QStringLiteral("File|Save All"), [this] { SaveAllCommand(); });
+    SetCommandHandler(QStringLiteral("File|Exit"), [this] {
+        CloseAllCommand();
+        close();
+    });
+    SetCommandHandler(QStringLiteral("View|Zoom in"), [this] { ZoomBy(2.0); });
+    SetCommandHandler(QStringLiteral("View|Zoom out"), [this] { ZoomBy(0.5); });
+    SetCommandHandler(QStringLiteral("View|Actual size"), [this] { ActualSize(); });
+    SetCommandHandler(QStringLiteral("Window|Histogram"), [this] { ToggleBar(5); });
+    SetCommandHandler(QStringLiteral("Window|Info"), [this] { ToggleBar(4); });
+    SetCommandHandler(QStringLiteral("Window|Layers"), [this] { ToggleBar(8); });
+    SetCommandHandler(QStringLiteral("Window|Navigator"), [this] { ToggleBar(2); });
+    SetCommandHandler(QStringLiteral("Window|Pixel preview"), [this] { ToggleBar(3); });
+    SetCommandHandler(QStringLiteral("Window|Toggle all"), [this] { ToggleAll(); });
+    SetCommandHandler(QStringLiteral("Help|Help Topics"), [this] { HelpTopics(); });
+    SetCommandHandler(QStringLiteral("Help|Index.."), [this] { HelpTopics(); });
+    BindDocumentCommands(*this);
+}
+
+void TMainForm::ToggleBar(int index) {
+    if (QWidget* b = Bar(index)) b->setVisible(b->isHidden());
+    UpdateCommandStates();
+}
+
+void TMainForm::ToggleAll() {
+    for (int i : {3, 4, 5, 8, 2}) ToggleBar(i);
+}
+
+void TMainForm::UpdateCommandStates() {
+    const bool shown = DocumentShown();
+    const int open = FDocs ? OpenDocumentCount(*FDocs) : 0;
+    for (TCommand& c : FCommands) {
+        bool on = bool(c.Handler);
+        switch (c.Def.Needs) {
+        case TCommandNeeds::Nothing: break;
+        case TCommandNeeds::Document: on = on && shown; break;
+        case TCommandNeeds::TwoDocuments: on = on && shown && open >= 2; break;
+        }
+        c.Action->setEnabled(on);
+    }
+    for (const char* m : {"Edit", "Image", "Layers", "Filters", "Selection", "View"})
+        FMenus.value(QString::fromUtf8(m))->menuAction()->setEnabled(shown);
+    const int bars[] = {8, 2, 4, 3, 5};
+    const char* names[] = {"Layers", "Navigator", "Info", "Pixel preview", "Histogram"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = Command(QStringLiteral("Window|") + QString::fromUtf8(names[i]));
+        const QSignalBlocker block(a);
+        a->setChecked(!FBars[bars[i]]->isHidden());
+    }
+}
+
+// ---------------------------------------------------------------- colours
+
+void TMainForm::SetForecolor(TColor c) {
+    FSettings.Forecolor = c;
+    FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+}
+
+void TMainForm::SetBackcolor(TColor c) {
+    FSettings.Backcolor = c;
+    FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+}
+
+void TMainForm::SwapColours() {
+    std::swap(FSettings.Forecolor, FSettings.Backcolor);
+    FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TMainForm::LoadSettings() {
+    const QString file = SettingsFilePath();
+    FSettings = ReadSettings(file, FProgramFolder);
+    FRecentStrip = ReadRecentStrip(file);
+    BuildRecentStrip();
+    QFile bars(BarsFilePath());
+    if (bars.open(QIODevice::ReadOnly)) restoreState(bars.readAll());
+    if (FSettings.Width > 0 && FSettings.Height > 0)
+        setGeometry(FSettings.Left, FSettings.Top, FSettings.Width, FSettings.Height);
+    FCurrentTool = QStringLiteral("Select");
+    FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+    UpdateCommandStates();
+}
+
+void TMainForm::SaveSettings() {
+    const QString file = SettingsFilePath();
+    WriteRecentStrip(file, FRecentStrip);
+    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    FSettings.Left = g.left();
+    FSettings.Top = g.top();
+    FSettings.Width = g.width();
+    FSettings.Height = g.height();
+    FSettings.Ws = isMaximized() ? QStringLiteral("Max") : QStringLiteral("Normal");
+    WriteSettings(file, FSettings);
+    QSaveFile bars(BarsFilePath());
+    if (bars.open(QIODevice::WriteOnly)) {
+        bars.write(saveState());
+        bars.commit();
+    }
+}
+
+void TMainForm::BuildRecentStrip() {
+    if (!FRecentList) {
+        FRecentList = new QListWidget;
+        FRecentList->setObjectName(QStringLiteral("RecentStrip"));
+        FRecentList->setViewMode(QListView::IconMode);
+        FRecentList->setFlow(QListView::LeftToRight);
+        FRecentList->setWrapping(false);
+        FRecentList->setIconSize(QSize(96, 72));
+        FRecentList->setGridSize(QSize(110, 100));
+        FRecentList->setMovement(QListView::Static);
+        FRecentList->setMinimumSize(440, 110);
+        auto* wa = new QWidgetAction(FRecentMenu);
+        wa->setDefaultWidget(FRecentList);
+        FRecentMenu->addAction(wa);
+        connect(FRecentList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            const QString path = item->data(Qt::UserRole).toString();
+            FRecentMenu->close();
+            OpenPicture(path);
+        });
+    }
+    FRecentList->clear();
+    for (const QString& path : FRecentStrip) {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > 0 && size.height() > 0)
+            reader.setScaledSize(size.scaled(96, 72, Qt::KeepAspectRatio));
+        QPixmap thumb = QPixmap::fromImage(reader.read());
+        if (thumb.isNull()) {
+            thumb = QPixmap(96, 72);
+            thumb.fill(Qt::lightGray);
+        }
+        auto* item = new QListWidgetItem(QIcon(thumb), QFileInfo(path).fileName(), FRecentList);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(path);
+    }
+    FRecentMenu->menuAction()->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::ShowAtStart() {
+    if (FSettings.Ws == QStringLiteral("Max"))
+        showMaximized();
+    else
+        showNormal();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!FActivatedOnce) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TMainForm::FormActivate() {
+    if (!FActivatedOnce) {
+        FActivatedOnce = true;
+        if (!FStartFile.isEmpty())
+            OpenPicture(FStartFile);
+        else if (FSettings.ShowWelcomeForm)
+            RunWelcome();
+    }
+    RefreshMainWindow();
+}
+
+void TMainForm::RunWelcome() {
+    FWelcome->Reset();
+    TPrompt::Exec(*FWelcome);
+    const TWelcomeForm::TAction choice = FWelcome->Choice();
+    if (choice == TWelcomeForm::TAction::None) return;
+    FSettings.ShowWelcomeForm = !FWelcome->DontShowAgain();
+    switch (choice) {
+    case TWelcomeForm::TAction::Create: CreateFromDialog(); break;
+    case TWelcomeForm::TAction::Open: OpenCommand(); break;
+    case TWelcomeForm::TAction::Recent:
+        // The recent files as the File menu shows them.
+        FRecentMenu->popup(mapToGlobal(rect().center()));
+        break;
+    case TWelcomeForm::TAction::Help: HelpTopics(); break;
+    case TWelcomeForm::TAction::None: break;
+    }
+}
+
+// ---------------------------------------------------------------- help
+
+void TMainForm::ContextHelp(int context) {
+    if (!OpenHelp(context)) TPrompt::Notice(QStringLiteral("Help file not found!"));
+}
+
+void TMainForm::HelpTopics() { OpenHelp(0); }
+
+void TMainForm::ContextHelpRequest() {
+    int context = 0;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        if (QAction* a = menu->activeAction()) context = a->property("HelpContext").toInt();
+    } else {
+        for (QWidget* w = QApplication::focusWidget(); w && context == 0; w = w->parentWidget())
+            context = w->property("HelpContext").toInt();
+    }
+    if (context > 0) ContextHelp(context);
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    if (!FShutDown) {
+        // Every open document may ask to save; a failure ends the loop without a message.
+        try {
+            CloseAllDocumentsForExit(*this);
+        } catch (...) {
+        }
+        SyncTabs();
+        FShutDown = true;
+        SaveSettings();
+    }
+    e->accept();
+}
 
 } // namespace lumivra

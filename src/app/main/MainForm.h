@@ -1,14 +1,218 @@
 #pragma once
-// The editor's main window.
+// The editor's main window: menus with the command table, the tool palette and colour
+// swatches, the side panels, the document tabs and the status bar; start-up (settings,
+// welcome screen, command-line picture) and shutdown (closing the documents, writing the
+// settings and the toolbar layout).
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main/Commands.h"
+#include "app/main/Settings.h"
+
+class QAbstractButton;
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
 
 namespace lumivra {
+
+class TColorSwatches;
+class TLabelValue;
+class TNewPictureForm;
+class TWelcomeForm;
+class TDocumentTable;
+class TPicSheet;
+class TPicSheetTab;
+class TMainDocumentHost;
+
+constexpr int kBarCount = 10;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // --- start-up and shutdown
+    // The picture to open at the first activation (the first command-line parameter).
+    void SetStartFile(const QString& name) { FStartFile = name; }
+    // Shows the window maximized or normal as "Ws" asks.
+    void ShowAtStart();
+    // First activation: opens the start file or shows the welcome screen; later calls only
+    // refresh.
+    void FormActivate();
+    bool ActivatedOnce() const { return FActivatedOnce; }
+    // Reads or writes the whole settings file, the recent-files strip and the toolbar layout.
+    void LoadSettings();
+    void SaveSettings();
+
+    // --- main-window state shared with the commands and tools
+    TSettings& Settings() { return FSettings; }
+    const QStringList& RecentStrip() const { return FRecentStrip; }
+    QString CurrentTool() const { return FCurrentTool; }
+    void SetCurrentTool(const QString& name) { FCurrentTool = name; }
+    QString SelectionShape() const { return FSelectionShape; }
+    QString TextStyle() const { return FTextStyle; }
+    int MagicWandTolerance() const { return FMagicWandTolerance; }
+    int GradientKind() const { return FGradientKind; }
+    TColor Forecolor() const { return FSettings.Forecolor; }
+    TColor Backcolor() const { return FSettings.Backcolor; }
+    void SetForecolor(TColor c);
+    void SetBackcolor(TColor c);
+    void SwapColours();
+
+    // --- commands
+    // The action of a command: "File|Save", "Image|Adjust|Invert", "Layers|Delete" ...
+    QAction* Command(const QString& path) const;
+    // Gives a command its handler and makes it available (enabled when its needs are met).
+    void SetCommandHandler(const QString& path, std::function<void()> handler);
+    QMenu* Menu(const QString& path) const;
+    QWidget* Bar(int index) const;
+    void ToggleBar(int index);
+    void ToggleAll();
+    QToolBar* ToolPalette() const { return FToolPalette; }
+    QList<QToolButton*> ToolButtons() const { return FToolButtons; }
+    QAbstractButton* CurrentToolIndicator() const;
+    TColorSwatches* Swatches() const { return FSwatches; }
+    QLabel* StatusPanel(int i) const { return FStatusPanels[i]; }
+    QProgressBar* ProgressBar() const { return FProgress; }
+    QTreeWidget* InfoList() const { return FInfo; }
+    QTabWidget* LayersTabs() const { return FLayersTabs; }
+    QMenu* RecentMenu() const { return FRecentMenu; }
+    QListWidget* RecentStripWidget() const { return FRecentList; }
+    TNewPictureForm* NewPictureForm() const { return FNewPicture; }
+    TWelcomeForm* WelcomeForm() const { return FWelcome; }
+    // ReportProgress target: below 100 shows the bar at that position, 100 or more hides it.
+    void ShowProgress(int percent);
+
+    // --- documents
+    QTabWidget* Tabs() const { return FTabs; }
+    TDocumentTable& Documents() const { return *FDocs; }
+    int ActiveIndex() const;
+    TPicSheet* ActiveDocument() const;
+    TPicSheetTab* TabOf(int slot) const;
+    bool DocumentShown() const;
+    // OpenPicture: a file or a web address (http and https). Errors go to the error box.
+    bool OpenPicture(const QString& name);
+    void CreateFromDialog();       // "Create.."
+    void OpenCommand();            // "Open"
+    void SaveCommand();
+    void SaveAsCommand();
+    void SaveAllCommand();
+    void CloseCommand();
+    void CloseAllCommand();
+    void ZoomBy(double factor);    // "Zoom in" (2), "Zoom out" (0.5)
+    void ActualSize();
+    // Brings the panels, captions and enabled states in line with the active document.
+    void RefreshMainWindow();
+    // The Open dialog's filter list, in order.
+    static QString OpenFilter();
+    static QString SaveFilter();
+
+    // Help: context help for a number (F1), and the two help commands.
+    void ContextHelp(int context);
+    void HelpTopics();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormCreate();
+    void BuildMenus();
+    void BuildToolPalette();
+    void BuildBars();
+    void BuildStatusBar();
+    void BuildRecentStrip();
+    void BindCommands();
+    void UpdateCommandStates();
+    void RunWelcome();
+    void ContextHelpRequest();
+    // Documents (tabs follow the table).
+    void SyncTabs();
+    void TabsChanged(int index);
+    bool OpenWebPicture(const QString& address);
+    void FillInfo();
+
+    TSettings FSettings;
+    QStringList FRecentStrip;
+    QString FStartFile;
+    QString FProgramFolder;
+    QString FTempFolder;
+    bool FActivatedOnce = false;
+    bool FShutDown = false;
+    bool FCreating = false;
+    bool FSyncingTabs = false;
+
+    QString FCurrentTool = QStringLiteral("Select");
+    QString FSelectionShape = QStringLiteral("Rectangle");
+    QString FTextStyle = QStringLiteral("Line");
+    int FMagicWandTolerance = 15;
+    int FGradientKind = 0;
+
+    struct TCommand {
+        TCommandDef Def;
+        QAction* Action = nullptr;
+        std::function<void()> Handler;
+    };
+    std::vector<TCommand> FCommands;
+    QMap<QString, int> FCommandIndex;
+    QMap<QString, QMenu*> FMenus;
+    QWidget* FBars[kBarCount] = {};
+    QToolBar* FToolPalette = nullptr;
+    QList<QToolButton*> FToolButtons;
+    QToolButton* FToolIndicator = nullptr;
+    TColorSwatches* FSwatches = nullptr;
+    QLabel* FStatusPanels[4] = {};
+    QProgressBar* FProgress = nullptr;
+    QTreeWidget* FInfo = nullptr;
+    QTabWidget* FLayersTabs = nullptr;
+    TLabelValue* FZoomSlider = nullptr;
+    QWidget* FNavigatorBox = nullptr;
+    QMenu* FRecentMenu = nullptr;
+    QListWidget* FRecentList = nullptr;
+    QTabWidget* FTabs = nullptr;
+    TNewPictureForm* FNewPicture = nullptr;
+    TWelcomeForm* FWelcome = nullptr;
+    std::unique_ptr<TMainDocumentHost> FHost;
+    std::unique_ptr<TDocumentTable> FDocs;
+    friend class TMainDocumentHost;
+};
+
+// The swatches of the tool palette: the foreground colour in front of the background colour,
+// 25 x 25 pixels each, and a small swap picture.
+class TColorSwatches : public QWidget {
+    Q_OBJECT
+public:
+    explicit TColorSwatches(QWidget* parent = nullptr);
+    void SetColours(TColor fore, TColor back);
+    TColor Fore() const { return FFore; }
+    TColor Back() const { return FBack; }
+    QRect ForeRect() const { return {2, 2, 25, 25}; }
+    QRect BackRect() const { return {14, 14, 25, 25}; }
+    QRect SwapRect() const { return {29, 2, 10, 10}; }
+    std::function<void()> OnForeClick, OnBackClick, OnSwap;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TColor FFore = 0, FBack = 0;
 };
 
 } // namespace lumivra

@@ -1,0 +1,104 @@
+#include "app/document/PicSheetTab.h"
+
+#include <QVBoxLayout>
+
+#include "app/document/ImageView.h"
+#include "app/main/Settings.h"
+#include "core/picture/Compositor.h"
+
+namespace lumivra {
+
+TPicSheetTab::TPicSheetTab(TPicSheet& doc, std::function<bool(const TPicSheet*)> valid, QWidget* parent)
+    : QWidget(parent), FDoc(&doc), FSlot(doc.Slot), FValid(std::move(valid)) {
+    setObjectName(QStringLiteral("PicSheet%1").arg(FSlot));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FPic = new TImageView(this);
+    FPic->setObjectName(QStringLiteral("Pic"));
+    layout->addWidget(FPic);
+    FPic->OnWheel = [this](int notches, QPoint at) {
+        // A notch towards the user zooms in by 1.1, away from the user out.
+        double z = FDoc->Zoom();
+        for (int i = 0; i < std::abs(notches); ++i) z = notches < 0 ? z * 1.1 : z / 1.1;
+        SetZoomAt(z, at);
+    };
+    FPic->OnViewChange = [this] {
+        if (OnCaption) OnCaption(this);
+    };
+    doc.OnChange = [this](const TRect& area) { ModelChanged(area); };
+    doc.OnCaptionChange = [this] {
+        if (OnCaption) OnCaption(this);
+    };
+    SyncFromModel();
+}
+
+TPicSheetTab::~TPicSheetTab() {
+    if (FValid(FDoc)) {
+        FDoc->OnChange = nullptr;
+        FDoc->OnCaptionChange = nullptr;
+    }
+}
+
+void TPicSheetTab::ApplySettings(const TSettings& s) {
+    FPic->SetColours(s.WinColor, s.OptBackcolor, s.DrawFrame, s.PhotoStyle);
+    FPic->SetSelectionColours(s.SelColor1, s.SelColor2);
+    FPic->SetSelectionAnimation(70 - s.AnimationSpeed);
+    FPic->SetGrid(s.ZoomThreshold, s.GridType);
+    FPic->SetDelayedZoomFilter(s.PreviewsQuality ? 90 : 0);
+}
+
+void TPicSheetTab::ModelChanged(const TRect& area) {
+    if (!FValid(FDoc)) return;
+    const TPicture& pic = FDoc->Pic;
+    if (pic.Width() != FDrawnWidth || pic.Height() != FDrawnHeight) {
+        SyncFromModel();
+        return;
+    }
+    FDrawnVersion = FDoc->Version();
+    FPic->InvalidatePicture(QRect(area.Left, area.Top, area.Width(), area.Height()));
+    FPic->SetSelectionMask(pic.HasSelection() ? &pic.Selection().Mask() : nullptr);
+}
+
+void TPicSheetTab::SyncFromModel() {
+    if (!FValid(FDoc)) return;
+    TPicSheet* doc = FDoc;
+    const TPicture& pic = doc->Pic;
+    if (pic.Width() != FDrawnWidth || pic.Height() != FDrawnHeight) {
+        FDrawnWidth = pic.Width();
+        FDrawnHeight = pic.Height();
+        FDrawnVersion = doc->Version();
+        FPic->SetPicture(pic.Width(), pic.Height(),
+                         [this](const QRect& r, quint32* dst, int stride, TColor background) {
+                             if (!FValid(FDoc)) return;
+                             CompositeRect(FDoc->Pic.Layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                                           dst, stride, background);
+                         });
+    } else if (doc->Version() != FDrawnVersion) {
+        FDrawnVersion = doc->Version();
+        FPic->InvalidatePicture();
+    }
+    FPic->SetSelectionMask(pic.HasSelection() ? &pic.Selection().Mask() : nullptr);
+    ApplyZoom({}, false);
+}
+
+void TPicSheetTab::ApplyZoom(QPoint anchor, bool useAnchor) {
+    FPic->SetSmoothZoom(FDoc->ZoomFilter == TZoomFilter::FastLinear);
+    if (FPic->Zoom() != FDoc->Zoom()) {
+        if (useAnchor)
+            FPic->SetZoomAt(FDoc->Zoom(), anchor);
+        else
+            FPic->SetZoom(FDoc->Zoom());
+    }
+}
+
+void TPicSheetTab::SetZoom(double percent) {
+    FDoc->SetZoom(percent);
+    ApplyZoom({}, false);
+}
+
+void TPicSheetTab::SetZoomAt(double percent, QPoint anchor) {
+    FDoc->SetZoom(percent);
+    ApplyZoom(anchor, true);
+}
+
+} // namespace lumivra

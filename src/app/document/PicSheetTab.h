@@ -1,0 +1,51 @@
+#pragma once
+// TPicSheetTab: the tab page of one document. It holds the document's canvas widget `Pic`
+// and keeps it in step with the document model (pixels, selection, zoom, caption).
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+#include "core/picture/PicSheet.h"
+
+namespace lumivra {
+
+class TImageView;
+struct TSettings;
+
+class TPicSheetTab : public QWidget {
+    Q_OBJECT
+public:
+    // valid tells whether the document still exists (the table may free it while this
+    // page waits to be removed); the page then draws nothing of it.
+    TPicSheetTab(TPicSheet& doc, std::function<bool(const TPicSheet*)> valid, QWidget* parent = nullptr);
+    ~TPicSheetTab() override;
+
+    TPicSheet& Doc() const { return *FDoc; }
+    int Slot() const { return FSlot; }
+    TImageView* Pic() const { return FPic; }
+
+    // Applies the options that the view shows (colours, frame, grid, outline, filtering).
+    void ApplySettings(const TSettings& s);
+    // Brings the view in line with the model: picture size and pixels when its version
+    // moved, the selection outline, the zoom and its filter.
+    void SyncFromModel();
+    // SetZoom on the document, then the view follows; anchor: a view point that stays.
+    void SetZoom(double percent);
+    void SetZoomAt(double percent, QPoint anchor);
+    // Called when the caption may have changed.
+    std::function<void(TPicSheetTab*)> OnCaption;
+
+private:
+    void ModelChanged(const TRect& area);
+    void ApplyZoom(QPoint anchor, bool useAnchor);
+
+    TPicSheet* FDoc;
+    int FSlot;
+    std::function<bool(const TPicSheet*)> FValid;
+    TImageView* FPic;
+    std::uint64_t FDrawnVersion = ~std::uint64_t(0);
+    int FDrawnWidth = -1, FDrawnHeight = -1;
+};
+
+} // namespace lumivra

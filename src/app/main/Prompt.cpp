@@ -1,0 +1,82 @@
+#include "app/main/Prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <new>
+
+#include "core/Errors.h"
+
+namespace lumivra {
+
+namespace {
+QPointer<QWidget> GParent;
+TPromptHandler GHandler;
+
+QString Title() { return QApplication::applicationName().isEmpty() ? QStringLiteral("Lumivra") : QApplication::applicationName(); }
+} // namespace
+
+void TPrompt::SetParent(QWidget* parent) { GParent = parent; }
+
+TPromptHandler TPrompt::SetHandler(TPromptHandler handler) {
+    TPromptHandler old = std::move(GHandler);
+    GHandler = std::move(handler);
+    return old;
+}
+
+bool TPrompt::Ask(const QString& text) {
+    if (GHandler) return GHandler({TPromptKind::Question, text, {}, {}, nullptr}).Yes;
+    return QMessageBox::question(GParent, Title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+void TPrompt::Notice(const QString& text) {
+    if (GHandler) {
+        GHandler({TPromptKind::Notice, text, {}, {}, nullptr});
+        return;
+    }
+    QMessageBox::information(GParent, Title(), text);
+}
+
+void TPrompt::Error(const QString& text) {
+    if (GHandler) {
+        GHandler({TPromptKind::Error, text, {}, {}, nullptr});
+        return;
+    }
+    QMessageBox::critical(GParent, Title(), text);
+}
+
+void TPrompt::Error(const std::exception& e) { Error(QString::fromUtf8(e.what())); }
+
+QString TPrompt::OpenFile(const QString& title, const QString& folder, const QString& filter) {
+    if (GHandler) return GHandler({TPromptKind::OpenFile, title, folder, filter, nullptr}).FileName;
+    return QFileDialog::getOpenFileName(GParent, title, folder, filter);
+}
+
+QString TPrompt::SaveFile(const QString& title, const QString& proposed, const QString& filter) {
+    if (GHandler) return GHandler({TPromptKind::SaveFile, title, proposed, filter, nullptr}).FileName;
+    // The overwrite question is the program's own, asked after the dialog.
+    return QFileDialog::getSaveFileName(GParent, title, proposed, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+int TPrompt::Exec(QDialog& dialog) {
+    if (GHandler) return GHandler({TPromptKind::Dialog, dialog.windowTitle(), {}, {}, &dialog}).Result;
+    return dialog.exec();
+}
+
+bool RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::bad_alloc&) {
+        TPrompt::Error(QStringLiteral("Not enough memory to complete the operation."));
+    } catch (const std::exception& e) {
+        TPrompt::Error(e);
+    }
+    return false;
+}
+
+} // namespace lumivra
