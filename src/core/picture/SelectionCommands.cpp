@@ -57,6 +57,21 @@ void CropSelectionCommand(TPicSheet& doc) {
     Finish(doc);
 }
 
+void FillCommand(TPicSheet& doc, TColor colour) {
+    doc.RecordAction("Fill", false);
+    if (doc.Pic.LayerCount() == 0) return;
+    TLayerBitmap& b = doc.Pic.CurrentLayer().Bitmap;
+    const TSelection& sel = doc.Pic.Selection();
+    const bool masked = doc.Pic.HasSelection();
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (!masked || sel.Get(x, y) != 0) {
+                b.Colour.SetColor(x, y, colour);
+                b.Alpha.Set(x, y, 255);
+            }
+    Finish(doc);
+}
+
 TByteMap SelectionSource(const TPicture& picture) {
     const TByteMap& mask = picture.Selection().Mask();
     TByteMap out(mask.Width(), mask.Height());

@@ -21,6 +21,10 @@ void InvertSelectionCommand(TPicSheet& doc);
 // layer and removes the selection. An empty mask crops nothing: the picture stays as it is.
 void CropSelectionCommand(TPicSheet& doc);
 
+// "Fill" (layers entry): the current layer's pixels the selection selects (all of them
+// without a selection) take the colour and become opaque.
+void FillCommand(TPicSheet& doc, TColor colour);
+
 // The mask as the Modify dialog starts from it: 255 where selected, 0 elsewhere.
 TByteMap SelectionSource(const TPicture& picture);
 // Grows (grow = true) or contracts the mask by n pixels with a (2n + 1)-pixel square.

@@ -112,4 +112,11 @@ void CanvasSizeCommand(TPicSheet& doc, int w, int h, TColor fill, int dx, int dy
     Finish(doc);
 }
 
+void RotateLayerCommand(TPicSheet& doc, const std::string& name, int quarters) {
+    doc.RecordAction(name, false);
+    if (doc.Pic.LayerCount() == 0) return;
+    RotateQuarters(doc.Pic.CurrentLayer().Bitmap, quarters);
+    Finish(doc);
+}
+
 } // namespace lumivra

@@ -53,4 +53,10 @@ TPoint CanvasOffset(TCanvasPosition p, int w, int h, int w0, int h0, TPoint curr
 // before any layer changes. The current layer stays current.
 void CanvasSizeCommand(TPicSheet& doc, int w, int h, TColor fill, int dx, int dy);
 
+// --- Quarter turns
+
+// "Rotate right" (quarters = 1, a quarter turn clockwise) and "Rotate left" (quarters = -1):
+// records the entry (layers) and turns the current layer. The name is the caller's.
+void RotateLayerCommand(TPicSheet& doc, const std::string& name, int quarters);
+
 } // namespace lumivra

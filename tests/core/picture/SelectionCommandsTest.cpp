@@ -141,3 +141,20 @@ TEST(SelectionCommands, ColorRangeSelectsCloserThanTheRange) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(m.Get(x, 0), t.Selected[std::size_t(x)]) << "range " << t.Range << " x " << x;
     }
 }
+
+TEST(SelectionCommands, FillInsideTheSelectionOrEverywhere) {
+    TPicSheet doc;
+    doc.Pic = TPicture(6, 4);
+    doc.Pic.CurrentLayer().Bitmap.Alpha.FillBytes(0);
+    doc.Pic.Selection().SelectRect({1, 1, 3, 2});
+    FillCommand(doc, clRed);
+    EXPECT_EQ(LastEntry(doc), "Fill");
+    const TLayerBitmap& b = doc.Pic.CurrentLayer().Bitmap;
+    EXPECT_EQ(b.Colour.GetColor(2, 1), clRed);
+    EXPECT_EQ(b.Alpha.Get(2, 1), 255);
+    EXPECT_EQ(b.Colour.GetColor(3, 1), clWhite);
+    EXPECT_EQ(b.Alpha.Get(3, 1), 0);
+    doc.Pic.Selection().Clear();
+    FillCommand(doc, clBlue);
+    EXPECT_EQ(b, TLayerBitmap(6, 4, clBlue, 255));
+}

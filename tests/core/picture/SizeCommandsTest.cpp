@@ -142,3 +142,16 @@ TEST(SizeCommands, CanvasSizePlacesTheContentWithTransparentExpansion) {
     EXPECT_THROW(CanvasSizeCommand(doc2, 70000, 10, clWhite, 0, 0), ESizeError);
     EXPECT_EQ(doc2.Pic.Width(), 100);
 }
+
+TEST(SizeCommands, RotateTheCurrentLayer) {
+    TPicSheet doc;
+    doc.Pic = TPicture(3, 2);
+    doc.Pic.CurrentLayer().Bitmap.Colour.SetColor(0, 0, clRed);
+    RotateLayerCommand(doc, "Rotate right", 1);
+    EXPECT_EQ(LastEntry(doc), "Rotate right");
+    EXPECT_EQ(doc.Pic.Width(), 2);
+    EXPECT_EQ(doc.Pic.Height(), 3);
+    EXPECT_EQ(doc.Pic.CurrentLayer().Bitmap.Colour.GetColor(1, 0), clRed);  // clockwise
+    RotateLayerCommand(doc, "Rotate left", -1);
+    EXPECT_EQ(doc.Pic.CurrentLayer().Bitmap.Colour.GetColor(0, 0), clRed);
+}
