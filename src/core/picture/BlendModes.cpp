@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -118,7 +119,39 @@ inline std::uint32_t PutWord(std::uint32_t dw, int b0, int b1, int b2) {
     return (dw & 0xFF000000u) | std::uint32_t(b0) | (std::uint32_t(b1) << 8) | (std::uint32_t(b2) << 16);
 }
 
+// Length of the run of opaque (255) alpha values at the start of alpha.
+int OpaqueRun(const std::uint8_t* alpha, int count) {
+    int i = 0;
+    while (i + 8 <= count) {
+        std::uint64_t v;
+        std::memcpy(&v, alpha + i, 8);
+        if (v != ~std::uint64_t(0)) break;
+        i += 8;
+    }
+    while (i < count && alpha[i] == 255) ++i;
+    return i;
+}
+
 void NormalRow(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+    if (opacity == 255) {
+        // Opaque stretches (most of a photo layer) are a plain conversion to words.
+        int i = 0;
+        while (i < count) {
+            const int run = OpaqueRun(alpha + i, count - i);
+            const std::uint8_t* s = src + 3 * std::size_t(i);
+            for (int k = 0; k < run; ++k, s += 3)
+                dst[i + k] = 0xFF000000u | std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16);
+            i += run;
+            // Then up to the next opaque pixel, pixel by pixel.
+            for (; i < count && alpha[i] != 255; ++i) {
+                const int w = alpha[i];
+                if (w == 0) continue;
+                const std::uint8_t* p = src + 3 * std::size_t(i);
+                dst[i] = MixWord(dst[i], p[0], p[1], p[2], w);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i, src += 3) {
         const int w = std::min(opacity, int(alpha[i]));
         if (w == 0) continue;
@@ -144,13 +177,21 @@ void TableRow(const std::uint8_t* table, int opacity, const std::uint8_t* src, c
 
 void PixelRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst,
               int count) {
+    // The HSL modes are costly per pixel; flat areas repeat the same pair, so the last
+    // result is kept.
+    std::uint32_t lastS = 0xFFFFFFFFu, lastD = 0xFFFFFFFFu;
+    std::uint8_t b[3] = {0, 0, 0};
     for (int i = 0; i < count; ++i, src += 3) {
         const int w = std::min(opacity, int(alpha[i]));
         if (w == 0) continue;
         const std::uint32_t dw = dst[i];
-        std::uint8_t d[3] = {std::uint8_t(dw & 0xFF), std::uint8_t((dw >> 8) & 0xFF), std::uint8_t((dw >> 16) & 0xFF)};
-        std::uint8_t b[3];
-        BlendPixel(mode, src, d, b);
+        const std::uint32_t sw = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16);
+        if (sw != lastS || (dw & 0xFFFFFFu) != lastD) {
+            std::uint8_t d[3] = {std::uint8_t(dw & 0xFF), std::uint8_t((dw >> 8) & 0xFF), std::uint8_t((dw >> 16) & 0xFF)};
+            BlendPixel(mode, src, d, b);
+            lastS = sw;
+            lastD = dw & 0xFFFFFFu;
+        }
         dst[i] = w == 255 ? PutWord(dw, b[0], b[1], b[2]) : MixWord(dw, b[0], b[1], b[2], w);
     }
 }

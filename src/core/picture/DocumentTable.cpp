@@ -170,11 +170,14 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
     Refresh();
 }
 
-TPicSheet* TDocumentTable::CreatePicture(const std::string& name, int width, int height, int resolution,
-                                         bool transparent) {
+TPicSheet* TDocumentTable::CreatePicture(const std::string& name, long long width, long long height,
+                                         long long resolution, bool transparent) {
     if (width <= 0 || height <= 0) return nullptr;
-    resolution = std::max(resolution, 1);
-    const std::int64_t w = std::int64_t(width) * resolution, h = std::int64_t(height) * resolution;
+    resolution = std::max(resolution, 1LL);
+    // The dialog's edits take up to ten digits: each factor is capped just past the largest
+    // side before multiplying, so the products cannot overflow and oversize is still refused.
+    const auto cap = [](long long v) { return std::min<long long>(v, kMaxRasterSide + 1LL); };
+    const std::int64_t w = cap(width) * cap(resolution), h = cap(height) * cap(resolution);
     CheckRasterSize(w, h);
     TPicSheet& doc = BuildDocument(name);
     doc.Pic = TPicture(int(w), int(h));

@@ -82,7 +82,8 @@ public:
 
     // "Create" of the New picture dialog: width x resolution by height x resolution, white,
     // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
-    TPicSheet* CreatePicture(const std::string& name, int width, int height, int resolution, bool transparent);
+    TPicSheet* CreatePicture(const std::string& name, long long width, long long height, long long resolution,
+                             bool transparent);
 
     // TabsChange: the active tab now shows slot (-1: no tab). Ignored while creating.
     void TabsChange(int slot);

@@ -48,6 +48,7 @@ std::size_t THistoryRecord::SizeBytes() const {
     std::size_t n = Mask ? Mask->SizeBytes() : 0;
     for (const auto& l : Layers) n += l.Bitmap.SizeBytes();
     for (const auto& l : LayersBefore) n += l.Bitmap.SizeBytes();
+    if (MaskAt) n += MaskAt->SizeBytes();
     return n;
 }
 
@@ -74,7 +75,8 @@ void CopyMaskOverlap(const TByteMap& from, TByteMap& to) {
 
 } // namespace
 
-void THistory::Record(const std::string& name, bool isSelection, const TPicture& picture, TRecordTiming timing) {
+void THistory::Record(const std::string& name, bool isSelection, const TPicture& picture, TRecordTiming timing,
+                      bool changed) {
     // 1. Entry 0, the picture as opened or created, is never replaced.
     if (FFirstKept && FPosition == 0) FPosition = 1;
     // 2. Entries after the position go; the new entry takes the slot at the position.
@@ -87,8 +89,12 @@ void THistory::Record(const std::string& name, bool isSelection, const TPicture&
     entry->Timing = timing;
     if (isSelection) {
         entry->Mask = picture.Selection().Mask();
-        FLiveBaseValid = false;
+        entry->LayersBefore = !changed && FLiveBaseValid ? FLiveBase : CaptureLayers(picture);
+        entry->CurrentLayer = picture.Layers.CurrentIndex();
+        FLiveBase = entry->LayersBefore;
+        FLiveBaseValid = true;
     } else {
+        if (picture.HasSelection()) entry->MaskAt = std::make_shared<const TByteMap>(picture.Selection().Mask());
         entry->Layers = CaptureLayers(picture);
         FLiveBase = entry->Layers;
         FLiveBaseValid = true;
@@ -172,6 +178,29 @@ bool THistory::HasBefore(int k) const {
 
 void THistory::RestoreBefore(int k, TPicture& picture) {
     const int position = FPosition;
+    // The selection as it was when entry e was recorded.
+    const auto applyMaskAt = [&](const THistoryRecord& e) {
+        TSelection& sel = picture.Selection();
+        if (e.HadSelection && e.MaskAt) {
+            CopyMaskOverlap(*e.MaskAt, sel.Mask());
+            sel.SetHasSelectionFlag(true);
+        } else {
+            sel.Clear();
+        }
+    };
+    // The picture exactly as it was when entry e was recorded (layers and selection).
+    const auto applyRecorded = [&](const THistoryRecord& e) {
+        if (e.IsSelection) {
+            if (!e.LayersBefore.empty()) ApplyLayers(e.LayersBefore, picture);
+            picture.Layers.SetCurrentIndex(e.CurrentLayer);
+            if (e.Mask) CopyMaskOverlap(*e.Mask, picture.Selection().Mask());
+            picture.Selection().SetHasSelectionFlag(e.HadSelection);
+        } else {
+            ApplyLayers(e.Layers, picture);
+            picture.Layers.SetCurrentIndex(e.CurrentLayer);
+            applyMaskAt(e);
+        }
+    };
     if (k == Count()) {
         if (FTip) {
             ApplyLayers(FTip->Layers, picture);
@@ -179,17 +208,20 @@ void THistory::RestoreBefore(int k, TPicture& picture) {
             if (FTip->Mask) CopyMaskOverlap(*FTip->Mask, picture.Selection().Mask());
             picture.Selection().SetHasSelectionFlag(FTip->HadSelection);
         } else if (!FEntries.empty()) {
-            Restore(Count() - 1, picture);
+            // Nothing changed after the newest entry: a stroke entry holds the picture as it is.
+            applyRecorded(*FEntries.back());
         }
-    } else if (Entry(k).Timing == TRecordTiming::AfterChange) {
-        if (!Entry(k).LayersBefore.empty()) {
-            ApplyLayers(Entry(k).LayersBefore, picture);
-            picture.Layers.SetCurrentIndex(Entry(k).CurrentLayer);
+    } else if (const THistoryRecord& e = Entry(k); e.Timing == TRecordTiming::AfterChange) {
+        if (!e.LayersBefore.empty()) {
+            ApplyLayers(e.LayersBefore, picture);
+            picture.Layers.SetCurrentIndex(e.CurrentLayer);
+            applyMaskAt(e);
         } else if (k > 0) {
-            Restore(k - 1, picture);
+            // The stroke was not prepared: the state of the entry before is the nearest known.
+            applyRecorded(Entry(k - 1));
         }
     } else {
-        Restore(k, picture);
+        applyRecorded(e);
     }
     FPosition = position;
 }

@@ -8,7 +8,9 @@
 // Undo and Redo. Entries hold the state at the moment of recording: for nearly every
 // command that is the state before the command; the brush and pencil record after their
 // stroke (TRecordTiming::AfterChange). Undo returns to the picture as it was before the
-// newest command not yet undone, and Redo brings back exactly what the Undo took away:
+// newest command not yet undone (its layers, current layer and selection), and Redo brings
+// back exactly what the Undo took away. A few hidden extras in the entries make this exact
+// (see THistoryRecord); JumpTo restores only what the entry itself holds.
 //   - Undo at the newest end first keeps a copy of the live picture when it has changed
 //     since the last recording (so Redo can bring it back), then restores the entry the
 //     command recorded; a cancelled dialog's Undo thus finds its own entry, with the
@@ -71,8 +73,15 @@ struct THistoryRecord {
     int CurrentLayer = 0;                // layers entries
     bool HadSelection = false;
     TRecordTiming Timing = TRecordTiming::BeforeChange;
-    // Stroke entries: the layers as they were before the stroke, when known.
+    // What Undo and Redo need beyond the entry's own copy, so that each step returns to
+    // the picture exactly as it was before its command:
+    //  - stroke entries: the layers as they were before the stroke, when known;
+    //  - selection entries: the layers when the entry was recorded (shared with the
+    //    previous state when they had not changed);
+    //  - layers entries: the selection mask when the entry was recorded, if there was a
+    //    selection.
     std::vector<TLumivraLayer> LayersBefore;
+    std::shared_ptr<const TByteMap> MaskAt;
 
     std::size_t SizeBytes() const;
 };
@@ -85,9 +94,11 @@ public:
     bool FirstKept() const { return FFirstKept; }
     bool Stepped() const { return FStepped; }
 
-    // Records an entry of the picture (all layers, or only the selection mask).
+    // Records an entry of the picture (all layers, or only the selection mask). changed:
+    // whether the layers changed since the last recording or restoring (when they did not,
+    // a selection entry shares the layers of that state instead of copying them).
     void Record(const std::string& name, bool isSelection, const TPicture& picture,
-                TRecordTiming timing = TRecordTiming::BeforeChange);
+                TRecordTiming timing = TRecordTiming::BeforeChange, bool changed = true);
     // Keeps the layers as they are before the stroke about to be painted; the next stroke
     // entry takes them as its "before" state. changed: whether the picture changed since
     // the last recording or restoring (when it did not, the copy shares that state's

@@ -26,7 +26,7 @@ void TPicSheet::Refresh() {
 // --- history
 
 void TPicSheet::RecordAction(const std::string& name, bool isSelection, TRecordTiming timing) {
-    History.Record(name, isSelection, Pic, timing);
+    History.Record(name, isSelection, Pic, timing, FVersion != FVersionAtHistory);
     FVersionAtHistory = FVersion;
     Refresh();
 }

@@ -171,6 +171,8 @@ TEST_F(Documents, NewPictureFromTheDialogValues) {
     EXPECT_EQ(Table.CreatePicture("None", 0, 300, 1, false), nullptr);
     EXPECT_EQ(Table.OpenCount(), 2);
     EXPECT_THROW(Table.CreatePicture("Huge", 100000, 100000, 1, false), ESizeError);
+    EXPECT_THROW(Table.CreatePicture("Huger", 9999999999LL, 9999999999LL, 9999999999LL, false), ESizeError);
+    EXPECT_THROW(Table.CreatePicture("Tall", 1, 9999999999LL, 1, false), ESizeError);
     EXPECT_EQ(Table.OpenCount(), 2);
     EXPECT_FALSE(Table.Creating());
 }
@@ -380,4 +382,18 @@ TEST_F(Documents, ChangeNotificationsCarryTheArea) {
     d.PutWorkCopy();
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0], (TRect{11, 1, 13, 2}));
+}
+
+#include "core/picture/NewPicture.h"
+
+TEST(NewPicture, MemoryEstimateAndSizeTexts) {
+    EXPECT_EQ(NewPictureMemoryText(400, 300, 1, false), "351 Kb");
+    EXPECT_EQ(NewPictureMemoryText(400, 300, 1, true), "468 Kb");
+    EXPECT_EQ(NewPictureMemoryText(10, 15, 120, false), "6.18 Mb");
+    EXPECT_EQ(NewPictureMemoryText(0, 300, 1, false), "0 Kb");
+    EXPECT_EQ(NewPictureSizeValue("400"), 400);
+    EXPECT_EQ(NewPictureSizeValue("12,5"), 0);
+    EXPECT_EQ(NewPictureSizeValue("12345678901"), 0);
+    EXPECT_EQ(NewPictureSizeValue("9999999999"), 9999999999LL);
+    EXPECT_EQ(NewPictureSizeValue(""), 0);
 }

@@ -121,7 +121,13 @@ TEST_F(History, LayersEntryBringsBackEveryLayerWithItsProperties) {
     D.Pic.Layers.Remove(1);
     D.Pic.Layers.Remove(1);
     D.Pic.Layers[0].Name = "Renamed";
+    D.Changed();
     D.Undo();
+    EXPECT_EQ(D.Pic.LayerCount(), 3);
+    EXPECT_EQ(D.Pic.Layers.CurrentIndex(), 0) << "Undo returns to the layer that was current";
+    D.Redo();
+    EXPECT_EQ(D.Pic.LayerCount(), 1);
+    D.JumpTo(1);
     ASSERT_EQ(D.Pic.LayerCount(), 3);
     EXPECT_EQ(D.Pic.Layers[0].Name, "Background");
     EXPECT_TRUE(D.Pic.Layers[0].Locked) << "the lock flag is not part of the copy";
@@ -218,4 +224,157 @@ TEST_F(History, TreeNodesMapToEntries) {
     // Root "Actions" plus three entries: four nodes; the newest entry is the first child.
     EXPECT_EQ(THistory::EntryOfTreeNode(4, 0), 2);
     EXPECT_EQ(THistory::EntryOfTreeNode(4, 2), 0);
+}
+
+TEST_F(History, UndoOfASelectionKeepsTheCommandsBeforeIt) {
+    Command("Blur", clRed);
+    D.Pic.Selection().SelectRect({0, 0, 3, 3});
+    D.RecordAction("Selection", true);  // holds the mask before the change: none
+    D.Pic.Selection().SelectRect({1, 1, 2, 2});
+    D.Changed();
+    D.Undo();
+    EXPECT_EQ(At(), clRed) << "the Blur stays";
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 3, 3}));
+    D.Undo();
+    EXPECT_EQ(At(), clWhite);
+    D.Redo();
+    EXPECT_EQ(At(), clRed);
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 3, 3}));
+    D.Redo();
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{1, 1, 2, 2}));
+}
+
+TEST_F(History, UndoOfACommandKeepsTheSelectionItRanIn) {
+    D.RecordAction("Selection", true);
+    D.Pic.Selection().SelectRect({2, 1, 4, 3});
+    D.Changed();
+    Command("Invert", clBlue);
+    D.Undo();
+    EXPECT_EQ(At(), clWhite);
+    EXPECT_TRUE(D.Pic.HasSelection());
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{2, 1, 4, 3}));
+    D.Redo();
+    EXPECT_EQ(At(), clBlue);
+    EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{2, 1, 4, 3}));
+}
+
+#include "core/picture/LayerCommands.h"
+
+namespace {
+
+// Everything Undo and Redo promise to bring back.
+struct TState {
+    std::vector<TLayer> Layers;
+    int Current = 0;
+    TByteMap Mask;
+    bool HasSelection = false;
+
+    static TState Of(const TPicture& p) {
+        TState s;
+        for (int i = 0; i < p.LayerCount(); ++i) s.Layers.push_back(p.Layers[i]);
+        s.Current = p.Layers.CurrentIndex();
+        s.Mask = p.Selection().Mask();
+        s.HasSelection = p.HasSelection();
+        return s;
+    }
+    bool operator==(const TState& o) const {
+        if (Layers.size() != o.Layers.size() || Current != o.Current || HasSelection != o.HasSelection) return false;
+        if (HasSelection && !(Mask == o.Mask)) return false;
+        for (std::size_t i = 0; i < Layers.size(); ++i) {
+            const TLayer &a = Layers[i], &b = o.Layers[i];
+            if (a.Name != b.Name || a.PosX != b.PosX || a.PosY != b.PosY || a.Visible != b.Visible ||
+                a.Opacity != b.Opacity || a.BlendMode != b.BlendMode || !(a.Bitmap == b.Bitmap))
+                return false;
+        }
+        return true;
+    }
+};
+
+// A deterministic sequence generator for the scenario below.
+struct TDice {
+    std::uint32_t Seed;
+    int Next(int n) {
+        Seed = Seed * 1103515245u + 12345u;
+        return int((Seed >> 16) % std::uint32_t(n));
+    }
+};
+
+// One user action that changes the picture (a cancelled dialog changes nothing and is
+// mixed in without a state of its own).
+void RandomAction(TPicSheet& d, TDice& dice) {
+    const TColor colour = RGB(std::uint8_t(dice.Next(256)), std::uint8_t(dice.Next(256)), 7);
+    const int kind = dice.Next(6);
+    switch (kind) {
+    case 0: {  // a command on the current layer
+        d.RecordAction("Fill", false);
+        TLayer& l = d.Pic.CurrentLayer();
+        l.Bitmap.Colour.SetColor(dice.Next(l.Width()), dice.Next(l.Height()), colour);
+        d.Changed();
+        break;
+    }
+    case 1: {  // a selection
+        d.RecordAction("Selection", true);
+        const int x = dice.Next(5), y = dice.Next(3);
+        d.Pic.Selection().SelectRect({x, y, x + 1 + dice.Next(3), y + 1 + dice.Next(2)});
+        d.Changed();
+        break;
+    }
+    case 2: {  // a brush stroke
+        d.PrepareStroke();
+        TLayer& l = d.Pic.CurrentLayer();
+        l.Bitmap.Colour.SetColor(dice.Next(l.Width()), dice.Next(l.Height()), colour);
+        d.Changed();
+        d.RecordAction("Brush", false, TRecordTiming::AfterChange);
+        break;
+    }
+    case 3: CreateTransparentLayer(d); break;
+    case 4:
+        if (d.Pic.LayerCount() > 1) DeleteLayer(d);
+        else CreateWhiteLayer(d);
+        break;
+    default:  // a dialog cancelled, then a command
+        d.RecordAction("Effect", false);
+        d.Undo();
+        d.RecordAction("Invert", false);
+        d.Pic.CurrentLayer().Bitmap.Colour.SetColor(0, 0, colour);
+        d.Changed();
+        break;
+    }
+}
+
+} // namespace
+
+TEST_F(History, EveryUndoAndRedoStepReturnsExactly) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        TPicSheet d;
+        d.Pic = TPicture(6, 4);
+        d.RecordAction("photo.jpg", false);
+        TDice dice{seed};
+        std::vector<TState> states{TState::Of(d.Pic)};
+        for (int i = 0; i < 8; ++i) {
+            RandomAction(d, dice);
+            states.push_back(TState::Of(d.Pic));
+        }
+        // Undo part of the way, then carry on from there: the undone states are gone.
+        const int back = 1 + dice.Next(4);
+        for (int i = 0; i < back; ++i) d.Undo();
+        states.resize(states.size() - std::size_t(back));
+        ASSERT_TRUE(TState::Of(d.Pic) == states.back()) << "seed " << seed;
+        for (int i = 0; i < 5; ++i) {
+            RandomAction(d, dice);
+            states.push_back(TState::Of(d.Pic));
+        }
+        for (int i = int(states.size()) - 2; i >= 0; --i) {
+            ASSERT_TRUE(d.History.CanUndo()) << "seed " << seed << " step " << i;
+            d.Undo();
+            ASSERT_TRUE(TState::Of(d.Pic) == states[std::size_t(i)]) << "seed " << seed << " undo to " << i;
+        }
+        EXPECT_FALSE(d.History.CanUndo());
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_TRUE(d.History.CanRedo()) << "seed " << seed << " step " << i;
+            d.Redo();
+            ASSERT_TRUE(TState::Of(d.Pic) == states[i]) << "seed " << seed << " redo to " << i;
+        }
+        EXPECT_FALSE(d.History.CanRedo());
+    }
 }
