@@ -412,6 +412,7 @@ void TMainForm::BuildBars() {
 
     tabifyDockWidget(static_cast<QDockWidget*>(FBars[2]), static_cast<QDockWidget*>(FBars[3]));
     tabifyDockWidget(static_cast<QDockWidget*>(FBars[4]), static_cast<QDockWidget*>(FBars[5]));
+    resizeDocks({static_cast<QDockWidget*>(FBars[2])}, {260}, Qt::Horizontal);
     static_cast<QDockWidget*>(FBars[2])->raise();
     static_cast<QDockWidget*>(FBars[4])->raise();
     for (int i : {2, 3, 4, 5, 8}) {
@@ -599,8 +600,11 @@ void TMainForm::BuildRecentStrip() {
 // ---------------------------------------------------------------- start-up
 
 void TMainForm::ShowAtStart() {
-    if (FSettings.Ws == QStringLiteral("Max"))
+    if (FSettings.Ws == QStringLiteral("Max")) {
+        // Without a window manager nothing would enlarge the window: take the screen first.
+        if (QScreen* s = screen()) setGeometry(s->availableGeometry());
         showMaximized();
+    }
     else
         showNormal();
 }

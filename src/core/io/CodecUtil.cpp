@@ -25,6 +25,13 @@ void TPixelBudget::Take(std::int64_t w, std::int64_t h) {
         throw ESizeError("the images of the file are too large together (" + std::to_string(FUsed) + " pixels)");
 }
 
+void TPixelBudget::TakePixels(std::int64_t n) {
+    if (n <= 0) return;
+    FUsed += n;
+    if (FUsed > DecodeLimits().MaxTotalPixels)
+        throw ESizeError("the images of the file are too large together (" + std::to_string(FUsed) + " pixels)");
+}
+
 void TByteReader::Seek(std::size_t pos) {
     if (pos > FSize) Truncated();
     FPos = pos;
@@ -188,7 +195,6 @@ void ApplyIccProfile(TRaster& raster, const TBytes& profile) {
     if (std::strstr(description, "sRGB")) return;  // already what the program works in
     std::unique_ptr<void, TProfileCloser> srgb(cmsCreate_sRGBProfile());
     const cmsColorSpaceSignature space = cmsGetColorSpace(in.get());
-    const std::size_t pixels = std::size_t(raster.Width()) * std::size_t(raster.Height());
     if (space == cmsSigRgbData) {
         std::unique_ptr<void, TTransformCloser> t(
             cmsCreateTransform(in.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
@@ -206,7 +212,6 @@ void ApplyIccProfile(TRaster& raster, const TBytes& profile) {
             cmsDoTransform(t.get(), grey.data(), row, cmsUInt32Number(raster.Width()));
         }
     }
-    (void)pixels;
 }
 
 } // namespace lumivra::io

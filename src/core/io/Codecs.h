@@ -38,6 +38,8 @@ class TPixelBudget {
 public:
     // Throws EDecodeError/ESizeError when w x h is impossible or the file's total is too big.
     void Take(std::int64_t w, std::int64_t h);
+    // Counts pixels that are decoded but not kept (parts of frames outside the picture).
+    void TakePixels(std::int64_t n);
 
 private:
     std::int64_t FUsed = 0;

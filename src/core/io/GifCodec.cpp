@@ -134,6 +134,12 @@ TDecoded DecodeGif(const std::uint8_t* data, std::size_t size) {
                 canvas = saved;
             }
         }
+        {
+            // Pixels of the frame outside the picture are decoded all the same.
+            const std::int64_t visibleW = std::max(0, std::min(d.Left + d.Width, screenW) - std::max(d.Left, 0));
+            const std::int64_t visibleH = std::max(0, std::min(d.Top + d.Height, screenH) - std::max(d.Top, 0));
+            budget.TakePixels(std::int64_t(d.Width) * d.Height - visibleW * visibleH);
+        }
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
 
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;

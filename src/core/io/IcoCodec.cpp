@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/io/Codecs.h"
+#include "core/pixels/RasterOps.h"
 
 namespace lumivra::io {
 
@@ -73,7 +74,9 @@ TBytes EncodeIconImage(const TLayerBitmap& b, int depth) {
     PutU32LE(out, std::uint32_t(paletteSize));
     PutU32LE(out, 0);
     if (depth <= 8) {
-        const TPalettedImage p = ReducePalette(b, paletteSize, false);
+        // A one-bit image of at most two colours keeps them; others become black and white.
+        const TPalettedImage p = depth == 1 && CountColours(b.Colour) <= 2 ? ReducePalette(b, 4, false)
+                                                                            : ReducePalette(b, paletteSize, false);
         for (int i = 0; i < paletteSize; ++i) {
             if (i < p.Count()) out.insert(out.end(), {p.PaletteBGRA[4 * i], p.PaletteBGRA[4 * i + 1], p.PaletteBGRA[4 * i + 2], 0});
             else out.insert(out.end(), {0, 0, 0, 0});

@@ -53,6 +53,10 @@ int PictureImageCount(const std::string& path);
 bool IsAnimatedGif(const std::string& path);
 int GifFrameDelay(const std::string& path);
 
+// The icon depth offered first for an image: by its number of distinct colours c (counted
+// at 24 bits), 1 for c <= 1, 4 for up to 16, 8 for up to 256, else 32 (24 is never offered).
+int PresetIconDepth(const TRaster& image);
+
 // Writes bytes to path through a temporary file in the same folder, renamed over the
 // target only when complete. Throws ELumivraError naming the file.
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "core/io/PictureFormats.h"
+#include "core/pixels/RasterOps.h"
 
 namespace lumivra {
 
@@ -70,7 +72,7 @@ std::vector<TPictureFormat> BuiltInFormats() {
         {"AVI", "Video for Windows", {".avi"}, false, nullptr, nullptr},
         {"MPEG", "Mpeg", {".mpeg", ".mpg"}, false, nullptr, nullptr},
         {"WMV", "Windows Media Video", {".wmv"}, false, nullptr, nullptr},
-        {"WEBP", "WebP", {".webp"}, true, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
+        {"WEBP", "WebP", {".webp"}, false, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
     };
 }
 
@@ -85,6 +87,27 @@ std::vector<TPictureFormat>& Registry() {
 }
 
 std::string FileError(const std::string& path, const std::string& problem) { return path + ": " + problem; }
+
+// The format a file's first bytes show, for files whose extension does not match their
+// contents (a PNG saved as .jpg is common); nullptr when the bytes are not recognised.
+const TPictureFormat* SniffFormat(const std::uint8_t* d, std::size_t n) {
+    auto starts = [&](std::initializer_list<std::uint8_t> sig) {
+        return n >= sig.size() && std::equal(sig.begin(), sig.end(), d);
+    };
+    const char* name = nullptr;
+    if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) name = "PNG";
+    else if (starts({0xFF, 0xD8, 0xFF})) name = "JPEG";
+    else if (starts({'G', 'I', 'F', '8'})) name = "GIF";
+    else if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) || starts({'M', 'M', 0, 43})) name = "TIFF";
+    else if (starts({'B', 'M'}) && n >= 18) name = "BMP";
+    else if (n >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(d + 8, d + 12, "WEBP")) name = "WEBP";
+    else if (starts({0, 0, 0, 0x0C, 'j', 'P', ' ', ' '})) name = "JP2";
+    else if (starts({0xFF, 0x4F, 0xFF, 0x51})) name = "J2K";
+    if (!name) return nullptr;
+    for (const auto& f : Registry())
+        if (f.Name == name) return &f;
+    return nullptr;
+}
 
 } // namespace
 
@@ -204,7 +227,14 @@ std::vector<TPictureImage> DecodePicture(const std::string& path, const std::uin
     if (size == 0) throw ELumivraError(FileError(path, "the file is empty"));
     TDecoded decoded;
     try {
-        decoded = format->Decode(data, size);
+        try {
+            decoded = format->Decode(data, size);
+        } catch (const io::EDecodeError& e) {
+            // Wrong signature: read the file as what its bytes show, if that is a format we know.
+            const TPictureFormat* actual = std::string_view(e.what()).starts_with("not a") ? SniffFormat(data, size) : nullptr;
+            if (!actual || actual == format || actual->Decode == format->Decode) throw;
+            decoded = actual->Decode(data, size);
+        }
     } catch (const ESizeError& e) {
         throw ESizeError(FileError(path, e.what()));
     } catch (const ELumivraError& e) {
@@ -301,6 +331,11 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 void WritePicture(const std::string& path, const std::vector<TPictureImage>& images, const TWriteOptions& options) {
     WriteFileAtomically(path, EncodePicture(path, images, options));
+}
+
+int PresetIconDepth(const TRaster& image) {
+    const int c = CountColours(image);
+    return c <= 1 ? 1 : c <= 16 ? 4 : c <= 256 ? 8 : 32;
 }
 
 int PictureImageCount(const std::string& path) { return int(ReadPicture(path).size()); }

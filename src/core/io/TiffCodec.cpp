@@ -132,26 +132,48 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
         std::uint8_t* a = image.Bitmap.Alpha.Data();
         const std::size_t n = std::size_t(w) * h;
 
-        // 8-bit RGB and grey strips are read as they are, which keeps the colour of
-        // translucent pixels exact; everything else goes through the RGBA interface.
-        const bool direct = bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(g.Tif) &&
-                            ((photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4)) ||
-                             (photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2)));
+        // RGB, grey and CMYK strips of 8 or 16 bits are read as they are, which keeps the
+        // colour of translucent pixels exact; everything else goes through the RGBA interface.
+        std::uint16_t inkSet = INKSET_CMYK;
+        TIFFGetFieldDefaulted(g.Tif, TIFFTAG_INKSET, &inkSet);
+        const int colourSamples = photometric == PHOTOMETRIC_RGB          ? 3
+                                  : photometric == PHOTOMETRIC_MINISBLACK ? 1
+                                  : photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK ? 4
+                                                                                                  : 0;
+        const bool direct = (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(g.Tif) &&
+                            colourSamples > 0 && spp >= colourSamples;
         if (direct) {
-            const int colourSamples = photometric == PHOTOMETRIC_RGB ? 3 : 1;
-            const bool alpha = spp > colourSamples && alphaKind != EXTRASAMPLE_UNSPECIFIED;
+            const bool alpha = spp > colourSamples &&
+                               (alphaKind == EXTRASAMPLE_ASSOCALPHA || alphaKind == EXTRASAMPLE_UNASSALPHA);
             const bool associated = alphaKind == EXTRASAMPLE_ASSOCALPHA;
+            const std::size_t bytesPerSample = bits / 8;
             const tmsize_t lineSize = TIFFScanlineSize(g.Tif);
-            if (lineSize < tmsize_t(std::size_t(w) * spp)) TiffFail("row size");
+            if (lineSize < tmsize_t(std::size_t(w) * spp * bytesPerSample)) TiffFail("row size");
             std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize));
+            auto sample = [&](std::uint32_t x, int k) -> int {
+                const std::size_t i = std::size_t(x) * spp + std::size_t(k);
+                if (bits == 8) return line[i];
+                std::uint16_t v;
+                std::memcpy(&v, line.data() + 2 * i, 2);
+                return (int(v) * 255 + 32767) / 65535;
+            };
             for (std::uint32_t y = 0; y < h; ++y) {
                 if (TIFFReadScanline(g.Tif, line.data(), y, 0) < 0) TiffFail("pixels");
                 std::uint8_t* dst = c + std::size_t(y) * w * 3;
                 std::uint8_t* da = a + std::size_t(y) * w;
                 for (std::uint32_t x = 0; x < w; ++x) {
-                    const std::uint8_t* p = line.data() + std::size_t(x) * spp;
-                    int r = p[0], gr = colourSamples == 3 ? p[1] : p[0], b = colourSamples == 3 ? p[2] : p[0];
-                    const int al = alpha ? p[colourSamples] : 255;
+                    int r, gr, b;
+                    if (colourSamples == 3) {
+                        r = sample(x, 0), gr = sample(x, 1), b = sample(x, 2);
+                    } else if (colourSamples == 1) {
+                        r = gr = b = sample(x, 0);
+                    } else {
+                        const int k = 255 - sample(x, 3);
+                        r = (255 - sample(x, 0)) * k / 255;
+                        gr = (255 - sample(x, 1)) * k / 255;
+                        b = (255 - sample(x, 2)) * k / 255;
+                    }
+                    const int al = alpha ? sample(x, colourSamples) : 255;
                     if (associated && al > 0 && al < 255) {
                         r = std::min(255, (r * 255 + al / 2) / al);
                         gr = std::min(255, (gr * 255 + al / 2) / al);

@@ -136,6 +136,7 @@ TEST(MultiImage, TiffVariantsOfImageMagickOpen) {
         {"palette.tif", "-type Palette", 0},
         {"deep.tif", "-depth 16", 0},
         {"cmyk.tif", "-colorspace CMYK", 2},
+        {"cmyk16.tif", "-colorspace CMYK -depth 16", 2},
         {"jpeg.tif", "-compress JPEG -quality 98", 40},
     };
     for (const auto& c : cases) {
@@ -170,7 +171,6 @@ TEST(MultiImage, IconsKeepEveryImageAtEveryDepth) {
         for (int i = 0; i < size; ++i) b.Alpha.Set(i, i, 0);
         icons.push_back(Image(std::move(b)));
     }
-    // (depth, exact colours expected)
     for (int depth : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(depth);
         TWriteOptions o;
@@ -180,13 +180,17 @@ TEST(MultiImage, IconsKeepEveryImageAtEveryDepth) {
         ASSERT_EQ(back.size(), 3u);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_TRUE(back[k].Bitmap.Alpha == icons[k].Bitmap.Alpha);
-            if (depth == 1) {
-                const TColor c = back[k].Bitmap.Colour.GetColor(1, 0);
-                EXPECT_TRUE(c == clBlack || c == clWhite);
-            } else {
-                EXPECT_TRUE(back[k].Bitmap.Colour == icons[k].Bitmap.Colour);
-            }
+            EXPECT_TRUE(back[k].Bitmap.Colour == icons[k].Bitmap.Colour);  // two colours fit every depth
         }
+    }
+    // More colours than one bit holds: black and white.
+    TWriteOptions oneBit;
+    oneBit.IconDepths = {1};
+    WritePicture(dir / "bw.ico", {Image(MakeGradient(16, 16))}, oneBit);
+    const auto bw = ReadPicture(dir / "bw.ico");
+    for (int x = 0; x < 16; ++x) {
+        const TColor c = bw[0].Bitmap.Colour.GetColor(x, 7);
+        EXPECT_TRUE(c == clBlack || c == clWhite);
     }
     WritePicture(dir / "c.cur", icons);
     EXPECT_EQ(ReadPicture(dir / "c.cur").size(), 3u);
@@ -265,4 +269,17 @@ TEST(MultiImage, DamagedFilesGiveMessagesNamingTheFile) {
         // Half a file is always refused.
         EXPECT_THROW(DecodePicture(name, bad[3].data(), bad[3].size()), ELumivraError) << name;
     }
+}
+
+TEST(MultiImage, IconDepthPresetFollowsTheColourCount) {
+    TRaster one(8, 8, clRed);
+    EXPECT_EQ(PresetIconDepth(one), 1);
+    EXPECT_EQ(PresetIconDepth(MakeBlocks(16, 16, 2).Colour), 4);
+    EXPECT_EQ(PresetIconDepth(MakeBlocks(64, 64, 8).Colour), 4);
+    TRaster many(20, 15);  // 300 colours
+    for (int i = 0; i < 300; ++i) many.SetColor(i % 20, i / 20, RGB(std::uint8_t(i), std::uint8_t(i / 256), 0));
+    EXPECT_EQ(PresetIconDepth(many), 32);
+    TRaster some(16, 16);  // 256 colours
+    for (int i = 0; i < 256; ++i) some.SetColor(i % 16, i / 16, RGB(std::uint8_t(i), 0, 0));
+    EXPECT_EQ(PresetIconDepth(some), 8);
 }

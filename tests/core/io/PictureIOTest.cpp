@@ -297,3 +297,47 @@ TEST(PictureIO, OurFilesOpenInImageMagick) {
     ASSERT_TRUE(RunConvert(dir / "o.bmp" + " " + (dir / "check.png")));
     EXPECT_EQ(MaxDifference(ReadPicture(dir / "check.png")[0].Bitmap.Colour, source.Colour), 0);
 }
+
+TEST(PictureIO, FileWhoseExtensionLiesIsReadAsWhatItHolds) {
+    TScratchDir dir;
+    const TLayerBitmap source = MakeGradient(12, 10, true);
+    const auto png = EncodePicture("x.png", {Image(source)});
+    WriteBytes(dir / "really_png.jpg", png);
+    const auto back = ReadPicture(dir / "really_png.jpg");
+    EXPECT_TRUE(back[0].Bitmap == source);
+    // Bytes of no known format keep the message of the extension's format.
+    WriteBytes(dir / "junk.gif", {'n', 'o', 'p', 'e', 0, 0, 0, 0});
+    try {
+        ReadPicture(dir / "junk.gif");
+        ADD_FAILURE();
+    } catch (const ELumivraError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a GIF file"), std::string::npos) << e.what();
+    }
+}
+
+// A hand-made 4 x 3 RLE4 bitmap: an encoded run, an absolute run, and a delta that skips
+// the top row (left in palette colour 0).
+TEST(PictureIO, Rle4BitmapDecodes) {
+    std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
+    auto put16 = [&](std::uint32_t v) { bmp.push_back(std::uint8_t(v)), bmp.push_back(std::uint8_t(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put32(14 + 40 + 16 * 4);
+    put32(40), put32(4), put32(3), put16(1), put16(4), put32(2), put32(0), put32(0), put32(0), put32(16), put32(0);
+    for (int i = 0; i < 16; ++i) {
+        const TColor c = i == 1 ? clRed : i == 2 ? clBlue : i == 0 ? clWhite : clBlack;
+        bmp.insert(bmp.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+    }
+    bmp.insert(bmp.end(), {4, 0x12, 0, 0,          // bottom row: 1 2 1 2, end of line
+                           0, 4, 0x21, 0x21, 0, 0,  // middle row: absolute 2 1 2 1, end of line
+                           0, 1});                  // end of bitmap: the top row stays colour 0
+    const auto back = DecodePicture("r.bmp", bmp.data(), bmp.size());
+    const TRaster& c = back[0].Bitmap.Colour;
+    const TColor expected[3][4] = {{clWhite, clWhite, clWhite, clWhite},
+                                   {clBlue, clRed, clBlue, clRed},
+                                   {clRed, clBlue, clRed, clBlue}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(c.GetColor(x, y), expected[y][x]) << x << "," << y;
+    // The same stream cut short is an error.
+    bmp.resize(bmp.size() - 6);
+    EXPECT_THROW(DecodePicture("r.bmp", bmp.data(), bmp.size()), ELumivraError);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Shared body of the picture reader fuzz targets: decode the bytes as a file of the given
+// extension, with a small pixel budget; errors are the expected outcome for most inputs.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "core/io/PictureFormats.h"
+
+namespace lumivra::fuzz {
+
+inline int FuzzPictureReader(const char* fileName, const std::uint8_t* data, std::size_t size) {
+    io::DecodeLimits().MaxTotalPixels = std::int64_t(1) << 22;
+    try {
+        DecodePicture(fileName, data, size);
+    } catch (const ELumivraError&) {
+    }
+    return 0;
+}
+
+} // namespace lumivra::fuzz

@@ -1,0 +1,107 @@
+// "convert": reads a picture file and writes one of its images, or all of them, in the
+// format of the output name, with the encoder options given.
+#include <charconv>
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "core/io/PictureFormats.h"
+
+namespace {
+
+using namespace lumivra;
+
+int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
+                               std::to_string(hi) + ", not \"" + text + "\"");
+    return v;
+}
+
+int RunConvert(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    TWriteOptions o;
+    o.GifTransparent = false;
+    o.JpegOptimizeHuffman = false;
+    int imageIndex = 0;
+    bool all = false, imageGiven = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw cli::EUsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--image") {
+            imageIndex = ParseInt(a, value(), 0, 1 << 30);
+            imageGiven = true;
+        } else if (a == "--all") {
+            all = true;
+        } else if (a == "--quality") {
+            o.JpegQuality = ParseInt(a, value(), 1, 100);
+            o.WebpQuality = o.JpegQuality;
+        } else if (a == "--smoothing") {
+            o.JpegSmoothing = ParseInt(a, value(), 0, 100);
+        } else if (a == "--progressive") {
+            o.JpegProgressive = true;
+        } else if (a == "--optimize") {
+            o.JpegOptimizeHuffman = true;
+        } else if (a == "--colorspace") {
+            const std::string& v = value();
+            if (v == "rgb") o.JpegColourSpace = TJpegColourSpace::RGB;
+            else if (v == "gray") o.JpegColourSpace = TJpegColourSpace::Grey;
+            else if (v == "ycbcr") o.JpegColourSpace = TJpegColourSpace::YCbCr;
+            else if (v == "cmyk") o.JpegColourSpace = TJpegColourSpace::CMYK;
+            else if (v == "ycbcrk") o.JpegColourSpace = TJpegColourSpace::YCbCrK;
+            else throw cli::EUsageError("--colorspace expects rgb, gray, ycbcr, cmyk or ycbcrk, not \"" + v + "\"");
+        } else if (a == "--colors") {
+            o.PngColours = o.GifColours = ParseInt(a, value(), 2, 256);
+        } else if (a == "--filter") {
+            const std::string& v = value();
+            if (v == "none") o.PngFilter = TPngRowFilter::None;
+            else if (v == "sub") o.PngFilter = TPngRowFilter::Sub;
+            else if (v == "paeth") o.PngFilter = TPngRowFilter::Paeth;
+            else throw cli::EUsageError("--filter expects none, sub or paeth, not \"" + v + "\"");
+        } else if (a == "--interlace") {
+            o.GifInterlaced = true;
+        } else if (a == "--transparent") {
+            o.GifTransparent = true;
+        } else if (a == "--delay-ms") {
+            o.GifDelayMs = ParseInt(a, value(), 0, 655350);
+        } else if (a == "--depth") {
+            depth = ParseInt(a, value(), 1, 32);
+            if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
+                throw cli::EUsageError("--depth expects 1, 4, 8, 24 or 32");
+        } else if (a.rfind("--", 0) == 0) {
+            throw cli::EUsageError("unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) throw cli::EUsageError("expected an input and an output file");
+    if (all && imageGiven) throw cli::EUsageError("--image and --all cannot be used together");
+    const TPictureFormat* out = FindPictureFormat(files[1]);
+    if (all && out && !out->MultiImage)
+        throw cli::EUsageError("--all needs an icon, GIF or TIFF output file");
+
+    std::vector<TPictureImage> images = ReadPicture(files[0]);
+    if (!all) {
+        if (imageIndex >= int(images.size()))
+            throw ELumivraError(files[0] + ": holds " + std::to_string(images.size()) + " image(s); there is no image " +
+                                std::to_string(imageIndex));
+        images = {std::move(images[std::size_t(imageIndex)])};
+    }
+    if (depth) o.IconDepths.assign(images.size(), depth);
+    WritePicture(files[1], images, o);
+    return 0;
+}
+
+const cli::TRegistration reg{{"convert",
+                              "IN OUT [--image K | --all] [--quality Q] [--smoothing S] [--progressive] [--optimize] "
+                              "[--colorspace rgb|gray|ycbcr|cmyk|ycbcrk] [--colors N] [--filter none|sub|paeth] "
+                              "[--interlace] [--transparent] [--delay-ms D] [--depth 1|4|8|24|32]",
+                              "Write image K (default 0), or every image, of a picture file in another format",
+                              &RunConvert}};
+
+} // namespace
