@@ -82,7 +82,8 @@ private slots:
         // Letters are refused, "." becomes ",", a second comma is refused.
         Retype(form.WidthEdit(), QStringLiteral("1a2.5.x"));
         QCOMPARE(form.WidthEdit()->text(), QStringLiteral("12,5"));
-        QCOMPARE(form.HeightEdit()->text(), QStringLiteral("600"));  // a comma leaves the height
+        // The height followed "1" and "12"; the comma and what follows leave it there.
+        QCOMPARE(form.HeightEdit()->text(), QStringLiteral("9"));
         const int entries = doc.History.Count();
         form.OkButton()->click();
         QCOMPARE(prompts.Notices, QStringList{QStringLiteral("Size cannot be zero!")});
