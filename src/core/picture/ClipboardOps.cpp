@@ -11,6 +11,7 @@ namespace {
 
 void Finish(TPicSheet& doc) {
     doc.Changed();
+    doc.SelectionChanged();  // a new size empties the selection
     doc.UpdateCaption();
     if (doc.Host()) doc.Host()->RefreshMainWindow();
 }

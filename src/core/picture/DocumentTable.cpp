@@ -214,9 +214,13 @@ void TDocumentTable::WritePicture(TPicSheet& doc, const std::string& path) {
 bool TDocumentTable::Save() { return Active() ? Save(*Active()) : false; }
 bool TDocumentTable::SaveAs() { return Active() ? SaveAs(*Active()) : false; }
 
+// A picture read from a web address has no file to write back to: it is saved like a new
+// picture.
+static bool IsWebAddress(const std::string& name) { return name.find("http") != std::string::npos; }
+
 bool TDocumentTable::Save(TPicSheet& doc) {
     std::string target = doc.FileName;
-    std::string ext = UpperExtension(target);
+    std::string ext = IsWebAddress(target) ? std::string() : UpperExtension(target);
     if (ext.empty()) {
         // A new picture: its name is not a file yet. The chosen name is used for this
         // save only; the document keeps its name.
@@ -256,7 +260,7 @@ void TDocumentTable::SaveAll() {
     for (int slot = 0; slot < kDocumentSlots; ++slot) {
         TPicSheet* doc = Document(slot);
         if (!doc || !doc->Open) continue;
-        const std::string ext = UpperExtension(doc->FileName);
+        const std::string ext = IsWebAddress(doc->FileName) ? std::string() : UpperExtension(doc->FileName);
         if (ext.empty()) {
             FActive = slot;
             Refresh();

@@ -19,6 +19,22 @@ void TPicSheet::Changed(const TRect& area) {
     if (OnChange) OnChange(area);
 }
 
+void TPicSheet::SelectionChanged() {
+    ++FSelectionVersion;
+    if (OnSelectionChange) OnSelectionChange();
+}
+
+// After the history put a state back: report it and remember it as the known state.
+void TPicSheet::HistoryApplied(bool changedPicture) {
+    if (changedPicture) {
+        Changed();
+        SelectionChanged();
+    }
+    FVersionAtHistory = FVersion;
+    FSelectionVersionAtHistory = FSelectionVersion;
+    Refresh();
+}
+
 void TPicSheet::Refresh() {
     if (FHost) FHost->RefreshMainWindow();
 }
@@ -28,6 +44,7 @@ void TPicSheet::Refresh() {
 void TPicSheet::RecordAction(const std::string& name, bool isSelection, TRecordTiming timing) {
     History.Record(name, isSelection, Pic, timing, FVersion != FVersionAtHistory);
     FVersionAtHistory = FVersion;
+    FSelectionVersionAtHistory = FSelectionVersion;
     Refresh();
 }
 
@@ -37,37 +54,30 @@ void TPicSheet::PrepareStroke() {
 
 void TPicSheet::Undo() {
     if (!History.CanUndo()) return;
-    const bool changed = FVersion != FVersionAtHistory;
+    const bool changed = FVersion != FVersionAtHistory || FSelectionVersion != FSelectionVersionAtHistory;
     // Undo right after recording, with nothing changed (a cancelled dialog), finds the
     // picture exactly as the entry holds it: no change to report.
     const bool noop = !History.Stepped() && !changed &&
                       History.Entry(History.Count() - 1).Timing == TRecordTiming::BeforeChange;
     History.Undo(Pic, changed);
-    if (!noop) Changed();
-    FVersionAtHistory = FVersion;
-    Refresh();
+    HistoryApplied(!noop);
 }
 
 void TPicSheet::Redo() {
     if (!History.CanRedo()) return;
     History.Redo(Pic);
-    Changed();
-    FVersionAtHistory = FVersion;
-    Refresh();
+    HistoryApplied(true);
 }
 
 void TPicSheet::JumpTo(int k) {
     if (History.Count() == 0) return;
     History.Restore(k, Pic);
-    Changed();
-    FVersionAtHistory = FVersion;
-    Refresh();
+    HistoryApplied(true);
 }
 
 void TPicSheet::ClearHistory() {
     History.Clear();
-    FVersionAtHistory = FVersion;
-    Refresh();
+    HistoryApplied(false);
 }
 
 void TPicSheet::RestoreOutsideSelection() {

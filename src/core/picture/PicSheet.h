@@ -67,6 +67,11 @@ public:
     void Changed();                    // the whole picture
     void Changed(const TRect& area);   // picture pixels, right and bottom exclusive
     std::function<void(const TRect& area)> OnChange;
+    // The selection (mask or flag) changed. It is not a change of the picture: Modified
+    // stays as it is. Counted by SelectionVersion(); calls OnSelectionChange.
+    std::uint64_t SelectionVersion() const { return FSelectionVersion; }
+    void SelectionChanged();
+    std::function<void()> OnSelectionChange;
     // Called whenever Caption() may have changed.
     std::function<void()> OnCaptionChange;
 
@@ -116,6 +121,9 @@ private:
     IDocumentHost* FHost;
     std::uint64_t FVersion = 0;
     std::uint64_t FVersionAtHistory = 0;  // Version() at the last recording or restoring
+    std::uint64_t FSelectionVersion = 0;
+    std::uint64_t FSelectionVersionAtHistory = 0;
+    void HistoryApplied(bool changedPicture);
     double FZoom = 100.0;
 };
 

@@ -10,8 +10,16 @@ namespace lumivra {
 
 namespace {
 
+// After a change of the pixels (and possibly the size and the selection).
 void Finish(TPicSheet& doc) {
     doc.Changed();
+    doc.SelectionChanged();
+    if (doc.Host()) doc.Host()->RefreshMainWindow();
+}
+
+// After a change of the selection only: the picture itself is not modified.
+void FinishSelection(TPicSheet& doc) {
+    doc.SelectionChanged();
     if (doc.Host()) doc.Host()->RefreshMainWindow();
 }
 
@@ -22,13 +30,13 @@ void SelectAllCommand(TPicSheet& doc) {
     if (doc.Pic.LayerCount() == 0) return;
     const TLayer& layer = doc.Pic.CurrentLayer();
     doc.Pic.Selection().SelectRect({0, 0, layer.Width(), layer.Height()});
-    Finish(doc);
+    FinishSelection(doc);
 }
 
 void SelectNoneCommand(TPicSheet& doc) {
     doc.RecordAction("Select None", true);
     doc.Pic.Selection().Clear();
-    Finish(doc);
+    FinishSelection(doc);
 }
 
 void InvertSelectionCommand(TPicSheet& doc) {
@@ -36,7 +44,7 @@ void InvertSelectionCommand(TPicSheet& doc) {
     TSelection& sel = doc.Pic.Selection();
     sel.Invert();
     if (sel.MaskFull()) sel.Clear();
-    Finish(doc);
+    FinishSelection(doc);
 }
 
 void CropSelectionCommand(TPicSheet& doc) {
@@ -106,7 +114,7 @@ void ApplySelectionResult(TPicSheet& doc, const TByteMap& result) {
         for (int x = 0; x < w; ++x) d[x] = s[x] ? 255 : 0;
     }
     sel.UpdateFromMask();
-    Finish(doc);
+    FinishSelection(doc);
 }
 
 } // namespace lumivra

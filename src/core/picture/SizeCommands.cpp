@@ -12,6 +12,7 @@ namespace {
 
 void Finish(TPicSheet& doc) {
     doc.Changed();
+    doc.SelectionChanged();  // a new size empties the selection
     if (doc.Host()) doc.Host()->RefreshMainWindow();
 }
 

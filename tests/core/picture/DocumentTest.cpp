@@ -271,9 +271,11 @@ TEST_F(Documents, SaveAllWritesNamedPicturesAndAsksForNewOnes) {
     Table.CreatePicture("Picture", 4, 4, 1, false);
     Table.OpenPicture("/p/b.jpg");
     Table.Document(0)->Changed();
-    Host.SaveChoices = {"/p/new.png"};
+    Table.OpenImages("https://example.org/web.png", Images(1), false);
+    Host.SaveChoices = {"/p/new.png", "/p/web.png"};
     Table.SaveAll();
-    EXPECT_EQ(Host.SaveDialogs.size(), 1u);
+    EXPECT_EQ(Host.SaveDialogs.size(), 2u) << "a web picture is saved like a new one";
+    EXPECT_EQ(Files.Written.count("/p/web.png"), 1u);
     EXPECT_EQ(Files.Written.count("/p/a.png"), 1u);
     EXPECT_EQ(Files.Written.count("/p/b.jpg"), 1u);
     EXPECT_EQ(Files.Written.count("/p/new.png"), 1u);

@@ -231,7 +231,9 @@ TEST_F(History, UndoOfASelectionKeepsTheCommandsBeforeIt) {
     D.Pic.Selection().SelectRect({0, 0, 3, 3});
     D.RecordAction("Selection", true);  // holds the mask before the change: none
     D.Pic.Selection().SelectRect({1, 1, 2, 2});
-    D.Changed();
+    D.Modified = false;
+    D.SelectionChanged();
+    EXPECT_FALSE(D.Modified) << "a selection is not a change of the picture";
     D.Undo();
     EXPECT_EQ(At(), clRed) << "the Blur stays";
     EXPECT_EQ(D.Pic.Selection().BoundingRect(), (TRect{0, 0, 3, 3}));
@@ -247,7 +249,7 @@ TEST_F(History, UndoOfASelectionKeepsTheCommandsBeforeIt) {
 TEST_F(History, UndoOfACommandKeepsTheSelectionItRanIn) {
     D.RecordAction("Selection", true);
     D.Pic.Selection().SelectRect({2, 1, 4, 3});
-    D.Changed();
+    D.SelectionChanged();
     Command("Invert", clBlue);
     D.Undo();
     EXPECT_EQ(At(), clWhite);
@@ -316,7 +318,7 @@ void RandomAction(TPicSheet& d, TDice& dice) {
         d.RecordAction("Selection", true);
         const int x = dice.Next(5), y = dice.Next(3);
         d.Pic.Selection().SelectRect({x, y, x + 1 + dice.Next(3), y + 1 + dice.Next(2)});
-        d.Changed();
+        d.SelectionChanged();
         break;
     }
     case 2: {  // a brush stroke

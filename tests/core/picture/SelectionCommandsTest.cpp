@@ -23,8 +23,12 @@ TEST(SelectionCommands, AllNoneInverseRecordSelectionEntries) {
     // The current layer is smaller than the picture: All selects only its rectangle.
     doc.Pic.Layers.Add();
     doc.Pic.CurrentLayer().Bitmap = TLayerBitmap(10, 5);
+    doc.Modified = false;
+    const auto selectionVersion = doc.SelectionVersion();
     SelectAllCommand(doc);
     EXPECT_EQ(LastEntry(doc), "Select All");
+    EXPECT_GT(doc.SelectionVersion(), selectionVersion);
+    EXPECT_FALSE(doc.Modified);  // selecting does not change the picture
     EXPECT_TRUE(doc.History.Entry(doc.History.Count() - 1).IsSelection);
     EXPECT_TRUE(doc.Pic.HasSelection());
     EXPECT_EQ(doc.Pic.Selection().BoundingRect(), (TRect{0, 0, 10, 5}));
