@@ -26,8 +26,12 @@ static void BM_Resample(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.Data());
     }
 }
+// Real time and the CPU time of the whole process (the resampler splits rows between threads).
 BENCHMARK(BM_Resample)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Args({int(TResampleFilter::Lanczos3), 1500, 1000})
+    ->Args({int(TResampleFilter::Lanczos3), 12000, 8000})
     ->Args({int(TResampleFilter::Lanczos3), 9000, 6000})
     ->Args({int(TResampleFilter::Bilinear), 1500, 1000})
     ->Args({int(TResampleFilter::Nearest), 1500, 1000})

@@ -32,6 +32,9 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "app/controls/ZenthColorDialog.h"
+#include "app/document/ColorPick.h"
+#include "app/main/PictureOpsCommands.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
@@ -481,6 +484,13 @@ void TMainForm::BindCommands() {
     SetCommandHandler(QStringLiteral("Help|Help Topics"), [this] { HelpTopics(); });
     SetCommandHandler(QStringLiteral("Help|Index.."), [this] { HelpTopics(); });
     BindDocumentCommands(*this);
+    BindPictureOpsCommands(*this);
+
+    // One colour selector for every dialog that asks for a colour; its conversion errors go
+    // to the standard error box.
+    FColorDialog = new TZenthColorDialog(this);
+    FColorDialog->OnError = [](const QString& text) { TPrompt::Error(text); };
+    SetColorPickHook([dlg = FColorDialog](TColor& c, const QString& prompt) { return dlg->Execute(c, prompt); });
 }
 
 void TMainForm::ToggleBar(int index) {

@@ -34,6 +34,7 @@ class TColorSwatches;
 class TLabelValue;
 class TNewPictureForm;
 class TWelcomeForm;
+class TZenthColorDialog;
 class TDocumentTable;
 class TPicSheet;
 class TPicSheetTab;
@@ -188,6 +189,7 @@ private:
     QTabWidget* FTabs = nullptr;
     TNewPictureForm* FNewPicture = nullptr;
     TWelcomeForm* FWelcome = nullptr;
+    TZenthColorDialog* FColorDialog = nullptr;  // the colour selector every caller shares
     std::unique_ptr<TMainDocumentHost> FHost;
     std::unique_ptr<TDocumentTable> FDocs;
     friend class TMainDocumentHost;

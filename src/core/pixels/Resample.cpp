@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+// The sums below are plain loops the compiler vectorises; on x86-64 they are also built for
+// AVX2 and picked at run time. Integer arithmetic: every variant gives the same bytes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define LUMIVRA_RESAMPLE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMIVRA_RESAMPLE_CLONES
+#endif
 
 namespace lumivra {
 
@@ -67,14 +81,19 @@ TKernel KernelOf(TResampleFilter f) {
     }
 }
 
-// For one output coordinate: the first source index and the fixed-point weights that follow.
-struct TContrib {
-    int First = 0;
-    std::vector<int> Weights;
+// The weights of one axis: for output i, Count[i] fixed-point weights starting at Start[i]
+// in W, applied to source pixels First[i], First[i] + 1, ...
+struct TAxisWeights {
+    std::vector<int> First, Start, Count;
+    std::vector<std::int16_t> W;
+    int MaxCount = 1;
 };
 
-std::vector<TContrib> Contributions(int srcLen, int dstLen, TResampleFilter f) {
-    std::vector<TContrib> out{std::size_t(dstLen)};
+TAxisWeights Contributions(int srcLen, int dstLen, TResampleFilter f) {
+    TAxisWeights out;
+    out.First.resize(std::size_t(dstLen));
+    out.Start.resize(std::size_t(dstLen));
+    out.Count.resize(std::size_t(dstLen));
     const double scale = double(dstLen) / double(srcLen);
     const bool pointSampled = f == TResampleFilter::None || f == TResampleFilter::Nearest ||
                               f == TResampleFilter::FastLinear || f == TResampleFilter::Bilinear;
@@ -83,13 +102,24 @@ std::vector<TContrib> Contributions(int srcLen, int dstLen, TResampleFilter f) {
                                    : f);
     const double widen = (!pointSampled && scale < 1.0) ? 1.0 / scale : 1.0;
     const double support = k.Support * widen;
-    std::vector<double> w;
+    std::vector<double> w, folded;
+    std::vector<int> fixed;
+    auto emit = [&out](int i, int first, const std::vector<int>& weights) {
+        // Zero weights at either end (a kernel's zero crossings, an axis that keeps its
+        // size) cost time and change nothing: leave them out.
+        std::size_t a = 0, b = weights.size();
+        while (b - a > 1 && weights[a] == 0) ++a;
+        while (b - a > 1 && weights[b - 1] == 0) --b;
+        out.First[std::size_t(i)] = first + int(a);
+        out.Start[std::size_t(i)] = int(out.W.size());
+        out.Count[std::size_t(i)] = int(b - a);
+        out.MaxCount = std::max(out.MaxCount, int(b - a));
+        for (std::size_t m = a; m < b; ++m) out.W.push_back(std::int16_t(weights[m]));
+    };
     for (int i = 0; i < dstLen; ++i) {
-        TContrib& c = out[std::size_t(i)];
         const double centre = (i + 0.5) / scale - 0.5;
         if (f == TResampleFilter::None || f == TResampleFilter::Nearest) {
-            c.First = std::clamp(int(std::floor((i + 0.5) / scale)), 0, srcLen - 1);
-            c.Weights = {kOne};
+            emit(i, std::clamp(int(std::floor((i + 0.5) / scale)), 0, srcLen - 1), {kOne});
             continue;
         }
         const int lo = int(std::ceil(centre - support));
@@ -102,65 +132,147 @@ std::vector<TContrib> Contributions(int srcLen, int dstLen, TResampleFilter f) {
             sum += v;
         }
         if (sum == 0.0) {  // can only happen at a kernel's zero crossings: fall back to nearest
-            c.First = std::clamp(int(std::lround(centre)), 0, srcLen - 1);
-            c.Weights = {kOne};
+            emit(i, std::clamp(int(std::lround(centre)), 0, srcLen - 1), {kOne});
             continue;
         }
         // Fold indices outside the source onto its edge pixels, so edges keep full weight.
-        const int first = std::max(lo, 0), last = std::min(hi, srcLen - 1);
-        std::vector<double> folded(std::size_t(last - first + 1), 0.0);
+        const int first = std::clamp(lo, 0, srcLen - 1), last = std::clamp(hi, 0, srcLen - 1);
+        folded.assign(std::size_t(last - first + 1), 0.0);
         for (int j = lo; j <= hi; ++j) folded[std::size_t(std::clamp(j, first, last) - first)] += w[std::size_t(j - lo)];
-        c.First = first;
-        c.Weights.resize(folded.size());
+        fixed.resize(folded.size());
         int total = 0;
         for (std::size_t m = 0; m < folded.size(); ++m) {
-            c.Weights[m] = int(std::lround(folded[m] / sum * kOne));
-            total += c.Weights[m];
+            fixed[m] = int(std::lround(folded[m] / sum * kOne));
+            total += fixed[m];
         }
         // Make the fixed-point weights sum to exactly one, so flat areas stay flat.
-        const std::size_t peak = std::size_t(std::max_element(c.Weights.begin(), c.Weights.end()) - c.Weights.begin());
-        c.Weights[peak] += kOne - total;
+        const std::size_t peak = std::size_t(std::max_element(fixed.begin(), fixed.end()) - fixed.begin());
+        fixed[peak] += kOne - total;
+        emit(i, first, fixed);
     }
     return out;
 }
 
-inline std::uint8_t ToByte(std::int64_t acc) {
-    const std::int64_t v = (acc + (kOne / 2)) >> kShift;
+constexpr int kRound = 1 << (kShift - 1);
+
+inline std::uint8_t ToByte(int acc) {
+    const int v = (acc + kRound) >> kShift;
     return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Resamples an N-byte-per-pixel plane: horizontal pass into a temporary, then vertical.
+// One row across: dw output pixels from a source row of N-byte pixels.
+template <int N>
+LUMIVRA_RESAMPLE_CLONES void HorizontalRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict out,
+                                           const TAxisWeights& ax, int dw) {
+    const std::int16_t* weights = ax.W.data();
+    for (int x = 0; x < dw; ++x) {
+        const std::int16_t* w = weights + ax.Start[std::size_t(x)];
+        const int count = ax.Count[std::size_t(x)];
+        const std::uint8_t* p = src + std::size_t(ax.First[std::size_t(x)]) * N;
+        int acc[N] = {};
+        for (int k = 0; k < count; ++k, p += N)
+            for (int c = 0; c < N; ++c) acc[c] += w[k] * p[c];
+        for (int c = 0; c < N; ++c) out[std::size_t(x) * N + c] = ToByte(acc[c]);
+    }
+}
+
+// One row down: the weighted sum of count rows (rows[k] with weight w[k]), len bytes each.
+// Worked in chunks that stay in registers and the first-level cache.
+LUMIVRA_RESAMPLE_CLONES void VerticalRow(const std::uint8_t* const* rows, const std::int16_t* w, int count,
+                                         std::uint8_t* __restrict out, std::size_t len) {
+    constexpr std::size_t kChunk = 512;
+    alignas(64) int acc[kChunk];
+    for (std::size_t base = 0; base < len; base += kChunk) {
+        const std::size_t n = std::min(kChunk, len - base);
+        for (std::size_t i = 0; i < n; ++i) acc[i] = 0;
+        for (int k = 0; k < count; ++k) {
+            const std::uint8_t* __restrict r = rows[k] + base;
+            const int wk = w[k];
+            for (std::size_t i = 0; i < n; ++i) acc[i] += wk * int(r[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) out[base + i] = ToByte(acc[i]);
+    }
+}
+
+// Runs body(first, last) over [0, rows) split into contiguous bands, one per thread. Every
+// output row is computed the same way whatever the split, so results never depend on it.
+template <typename Body>
+void ParallelRows(int rows, std::int64_t work, Body body) {
+    unsigned threads = std::thread::hardware_concurrency();
+    threads = std::clamp(threads, 1u, 8u);
+    if (work < (std::int64_t(1) << 20) || rows < 2 * int(threads)) threads = 1;
+    if (threads == 1) {
+        body(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    for (unsigned t = 0; t < threads; ++t) {
+        const int a = int(std::int64_t(rows) * t / threads), b = int(std::int64_t(rows) * (t + 1) / threads);
+        pool.emplace_back([&, a, b] {
+            try {
+                body(a, b);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                failure = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& th : pool) th.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Resamples an N-byte-per-pixel plane. Two orders, chosen by the work they take (the
+// vertical sums run several times faster than the horizontal ones, being wide and regular):
+//  - across first: each source row a band needs is resampled across once into a small ring
+//    of rows, then output rows are summed down from the ring (best when widening);
+//  - down first: each output row is summed down from the source rows into a row of the
+//    source's width, then resampled across (best when shrinking).
 template <int N>
 void ResamplePlane(const std::uint8_t* src, int sw, int sh, std::uint8_t* dst, int dw, int dh, TResampleFilter f) {
-    const auto cx = Contributions(sw, dw, f);
-    const auto cy = Contributions(sh, dh, f);
-    std::vector<std::uint8_t> tmp(std::size_t(dw) * std::size_t(sh) * N);
-    for (int y = 0; y < sh; ++y) {
-        const std::uint8_t* row = src + std::size_t(y) * std::size_t(sw) * N;
-        std::uint8_t* out = tmp.data() + std::size_t(y) * std::size_t(dw) * N;
-        for (int x = 0; x < dw; ++x) {
-            const TContrib& c = cx[std::size_t(x)];
-            std::int64_t acc[N] = {};
-            const std::uint8_t* p = row + std::size_t(c.First) * N;
-            for (int w : c.Weights) {
-                for (int k = 0; k < N; ++k) acc[k] += std::int64_t(w) * p[k];
-                p += N;
+    const TAxisWeights cx = Contributions(sw, dw, f);
+    const TAxisWeights cy = Contributions(sh, dh, f);
+    const std::size_t srcStride = std::size_t(sw) * N, dstStride = std::size_t(dw) * N;
+    auto avg = [](const TAxisWeights& a) { return double(a.W.size()) / double(std::max<std::size_t>(a.Count.size(), 1)); };
+    constexpr double kAcrossCost = 4.0;
+    const double acrossFirst = double(sh) * dw * avg(cx) * kAcrossCost + double(dh) * dw * avg(cy);
+    const double downFirst = double(dh) * sw * avg(cy) + double(dh) * dw * avg(cx) * kAcrossCost;
+    const std::int64_t work = std::int64_t(std::min(acrossFirst, downFirst)) * N;
+
+    if (acrossFirst <= downFirst) {
+        ParallelRows(dh, work, [&](int y0, int y1) {
+            const int cap = cy.MaxCount;
+            std::vector<std::uint8_t> ring(std::size_t(cap) * dstStride);
+            std::vector<int> held(std::size_t(cap), -1);  // source row in each ring slot
+            std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(cap));
+            for (int y = y0; y < y1; ++y) {
+                const int first = cy.First[std::size_t(y)], count = cy.Count[std::size_t(y)];
+                for (int k = 0; k < count; ++k) {
+                    const int sy = first + k;
+                    const std::size_t slot = std::size_t(sy % cap);
+                    std::uint8_t* line = ring.data() + slot * dstStride;
+                    if (held[slot] != sy) {
+                        HorizontalRow<N>(src + std::size_t(sy) * srcStride, line, cx, dw);
+                        held[slot] = sy;
+                    }
+                    rows[std::size_t(k)] = line;
+                }
+                VerticalRow(rows.data(), cy.W.data() + cy.Start[std::size_t(y)], count, dst + std::size_t(y) * dstStride,
+                            dstStride);
             }
-            for (int k = 0; k < N; ++k) out[std::size_t(x) * N + k] = ToByte(acc[k]);
-        }
-    }
-    const std::size_t rowBytes = std::size_t(dw) * N;
-    std::vector<std::int64_t> acc(rowBytes);
-    for (int y = 0; y < dh; ++y) {
-        const TContrib& c = cy[std::size_t(y)];
-        std::fill(acc.begin(), acc.end(), 0);
-        for (std::size_t m = 0; m < c.Weights.size(); ++m) {
-            const std::int64_t w = c.Weights[m];
-            const std::uint8_t* row = tmp.data() + (std::size_t(c.First) + m) * rowBytes;
-            for (std::size_t i = 0; i < rowBytes; ++i) acc[i] += w * row[i];
-        }
-        std::uint8_t* out = dst + std::size_t(y) * rowBytes;
-        for (std::size_t i = 0; i < rowBytes; ++i) out[i] = ToByte(acc[i]);
+        });
+    } else {
+        ParallelRows(dh, work, [&](int y0, int y1) {
+            std::vector<std::uint8_t> line(srcStride);
+            std::vector<const std::uint8_t*> rows(std::size_t(cy.MaxCount));
+            for (int y = y0; y < y1; ++y) {
+                const int first = cy.First[std::size_t(y)], count = cy.Count[std::size_t(y)];
+                for (int k = 0; k < count; ++k) rows[std::size_t(k)] = src + std::size_t(first + k) * srcStride;
+                VerticalRow(rows.data(), cy.W.data() + cy.Start[std::size_t(y)], count, line.data(), srcStride);
+                HorizontalRow<N>(line.data(), dst + std::size_t(y) * dstStride, cx, dw);
+            }
+        });
     }
 }
 

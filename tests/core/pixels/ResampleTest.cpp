@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "core/pixels/RasterOps.h"
 #include "core/pixels/Resample.h"
 #include "core/pixels/Transform.h"
@@ -116,4 +119,62 @@ TEST(Transform, CropClipsAndCanvasKeepsTheTopLeft) {
     EXPECT_EQ(b.Colour.GetColor(5, 2), clWhite);
     EXPECT_EQ(b.Alpha.Get(5, 2), 0);
     EXPECT_EQ(b.Alpha.Get(4, 0), 0);
+}
+
+namespace {
+// A straightforward separable Lanczos 3 in double precision, edges repeating their border
+// pixels, as the fast resampler should compute it (up to its two roundings).
+std::vector<double> ReferenceAxis(const std::vector<double>& line, int dstLen) {
+    const int srcLen = int(line.size());
+    const double scale = double(dstLen) / srcLen, widen = scale < 1 ? 1 / scale : 1;
+    auto sinc = [](double x) { return x == 0 ? 1.0 : std::sin(x * 3.14159265358979323846) / (x * 3.14159265358979323846); };
+    std::vector<double> out(static_cast<std::size_t>(dstLen));
+    for (int i = 0; i < dstLen; ++i) {
+        const double c = (i + 0.5) / scale - 0.5;
+        double sum = 0, acc = 0;
+        for (int j = int(std::ceil(c - 3 * widen)); j <= int(std::floor(c + 3 * widen)); ++j) {
+            const double x = (j - c) / widen;
+            const double w = std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0;
+            sum += w;
+            acc += w * line[std::size_t(std::clamp(j, 0, srcLen - 1))];
+        }
+        out[std::size_t(i)] = acc / sum;
+    }
+    return out;
+}
+} // namespace
+
+TEST(Resample, LargePicturesMatchAPlainReferenceWideningAndShrinking) {
+    // Big enough that the work is split between threads and both orders of the passes run.
+    const int sw = 400, sh = 300;
+    TByteMap src(sw, sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            src.Set(x, y, std::uint8_t(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.037) + 20 * std::sin((x + y) * 0.011)));
+    for (auto [dw, dh] : {std::pair{900, 700}, std::pair{100, 75}, std::pair{1300, 60}, std::pair{60, 900}}) {
+        TByteMap dst;
+        Resample(src, dst, dw, dh, TResampleFilter::Lanczos3);
+        ASSERT_EQ(dst.Width(), dw);
+        // Reference: across, then down.
+        std::vector<std::vector<double>> across(static_cast<std::size_t>(sh));
+        for (int y = 0; y < sh; ++y) {
+            std::vector<double> line(static_cast<std::size_t>(sw));
+            for (int x = 0; x < sw; ++x) line[std::size_t(x)] = src.Get(x, y);
+            across[std::size_t(y)] = ReferenceAxis(line, dw);
+        }
+        double total = 0;
+        int worst = 0;
+        for (int x = 0; x < dw; ++x) {
+            std::vector<double> column(static_cast<std::size_t>(sh));
+            for (int y = 0; y < sh; ++y) column[std::size_t(y)] = across[std::size_t(y)][std::size_t(x)];
+            const std::vector<double> ref = ReferenceAxis(column, dh);
+            for (int y = 0; y < dh; ++y) {
+                const int d = std::abs(int(dst.Get(x, y)) - int(std::lround(ref[std::size_t(y)])));
+                worst = std::max(worst, d);
+                total += d;
+            }
+        }
+        EXPECT_LE(worst, 2) << dw << "x" << dh;
+        EXPECT_LT(total / (double(dw) * dh), 0.6) << dw << "x" << dh;
+    }
 }
