@@ -1,6 +1,8 @@
 // lumivra-cli effect.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -17,20 +19,7 @@ using namespace lumivra;
 
 namespace {
 
-struct TRun {
-    int Code;
-    std::string Out;
-};
 
-TRun Cli(const std::string& args) {
-    const std::string cmd = std::string(LUMIVRA_CLI) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class EffectCli : public ::testing::Test {
 protected:
@@ -59,7 +48,7 @@ protected:
 } // namespace
 
 TEST_F(EffectCli, ListShowsTableKeysAndDirectEffects) {
-    const TRun r = Cli("effect --list");
+    const TCliRun r = Cli("effect --list");
     EXPECT_EQ(r.Code, 0);
     for (const char* name : {"COLOR NOISE", "GAUSSIANBLUR", "SEAMLESS", "average", "negative", "autocontrast", "colorize",
                              "fixredeyes", "clouds", "polar2rect", "rect2polar", "noiseremove"})
@@ -67,7 +56,7 @@ TEST_F(EffectCli, ListShowsTableKeysAndDirectEffects) {
 }
 
 TEST_F(EffectCli, NamedEffectKeepsAlphaAndMatchesTheLibrary) {
-    const TRun r = Cli("effect Threshold " + Path("in.png") + " " + Path("out.png") + " 100.5");
+    const TCliRun r = Cli("effect Threshold " + Path("in.png") + " " + Path("out.png") + " 100.5");
     ASSERT_EQ(r.Code, 0) << r.Out;
     const TLayerBitmap out = Read("out.png");
     TRaster expect = FInput.Colour;
@@ -127,7 +116,7 @@ TEST_F(EffectCli, BadUseGivesAMessageAndWritesNothing) {
         {"effect negative " + Path("missing.png") + " " + Path("o.png"), 1, "missing.png"},
     };
     for (const Case& c : cases) {
-        const TRun r = Cli(c.args);
+        const TCliRun r = Cli(c.args);
         EXPECT_EQ(r.Code, c.code) << c.args << "\n" << r.Out;
         EXPECT_NE(r.Out.find(c.message), std::string::npos) << c.args << "\n" << r.Out;
         EXPECT_FALSE(std::filesystem::exists(Path("o.png"))) << c.args;
@@ -137,7 +126,7 @@ TEST_F(EffectCli, BadUseGivesAMessageAndWritesNothing) {
 }
 
 TEST_F(EffectCli, ProgressGoesToStandardError) {
-    const TRun r = Cli("effect negative " + Path("in.png") + " " + Path("o.png") + " --progress");
+    const TCliRun r = Cli("effect negative " + Path("in.png") + " " + Path("o.png") + " --progress");
     EXPECT_EQ(r.Code, 0);
     EXPECT_NE(r.Out.find("progress 0%"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("progress 100%"), std::string::npos) << r.Out;

@@ -1,6 +1,8 @@
 // lumivra-cli info and convert.
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -17,20 +19,7 @@ using namespace lumivra;
 
 namespace {
 
-struct TRun {
-    int Code;
-    std::string Out;
-};
 
-TRun Cli(const std::string& args) {
-    const std::string cmd = std::string(LUMIVRA_CLI) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 class IoCli : public ::testing::Test {
 protected:
