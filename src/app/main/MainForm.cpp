@@ -35,6 +35,7 @@
 #include "app/controls/ZenthColorDialog.h"
 #include "app/document/ColorPick.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/main/SelectionToolOptions.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
@@ -388,6 +389,7 @@ void TMainForm::BuildBars() {
     auto* options = addToolBar(QStringLiteral("Instrument properties"));
     options->setObjectName(QStringLiteral("Instrument properties"));
     FBars[6] = options;
+    BuildSelectionToolOptions(*this, options);
 
     // 7: panel toggles
     auto* links = new QToolBar(QStringLiteral("Instruments Links"), this);

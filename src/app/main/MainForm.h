@@ -69,6 +69,15 @@ public:
     QString SelectionShape() const { return FSelectionShape; }
     QString TextStyle() const { return FTextStyle; }
     int MagicWandTolerance() const { return FMagicWandTolerance; }
+    void SetMagicWandTolerance(int v) { FMagicWandTolerance = v; }
+    // Selection tool options: fixed size of the rectangle selection (0 = free) and the
+    // flood fill's tolerance.
+    int FixedWidth() const { return FFixedWidth; }
+    int FixedHeight() const { return FFixedHeight; }
+    void SetFixedWidth(int v) { FFixedWidth = v; }
+    void SetFixedHeight(int v) { FFixedHeight = v; }
+    int FillTolerance() const { return FFillTolerance; }
+    void SetFillTolerance(int v) { FFillTolerance = v; }
     int GradientKind() const { return FGradientKind; }
     TColor Forecolor() const { return FSettings.Forecolor; }
     TColor Backcolor() const { return FSettings.Backcolor; }
@@ -163,6 +172,9 @@ private:
     QString FSelectionShape = QStringLiteral("Rectangle");
     QString FTextStyle = QStringLiteral("Line");
     int FMagicWandTolerance = 15;
+    int FFixedWidth = 0;
+    int FFixedHeight = 0;
+    int FFillTolerance = 0;
     int FGradientKind = 0;
 
     struct TCommand {
