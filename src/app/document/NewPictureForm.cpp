@@ -130,24 +130,28 @@ bool TNewPictureForm::FilterKey(const QString& text, int caret, QChar& ch) {
     return false;
 }
 
-bool TNewPictureForm::eventFilter(QObject* watched, QEvent* e) {
+bool TNewPictureForm::FilterEditKey(QObject* watched, QEvent* e) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
-            k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape)
-            return false;
-        const QString t = k->text();
-        if (t.isEmpty()) return false;
-        QChar ch = t.at(0);
-        if (!FilterKey(edit->text(), edit->cursorPosition(), ch)) return true;
-        if (ch != t.at(0)) {
-            edit->insert(QString(ch));
-            return true;
-        }
+    if (!edit || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
+        k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape)
         return false;
+    const QString t = k->text();
+    if (t.isEmpty()) return false;
+    QChar ch = t.at(0);
+    if (!FilterKey(edit->text(), edit->cursorPosition(), ch)) return true;
+    if (ch != t.at(0)) {
+        // The key stands for another character (a decimal comma, say): type that one.
+        edit->insert(QString(ch));
+        emit edit->textEdited(edit->text());
+        return true;
     }
-    return QDialog::eventFilter(watched, e);
+    return false;
+}
+
+bool TNewPictureForm::eventFilter(QObject* watched, QEvent* e) {
+    return FilterEditKey(watched, e) || QDialog::eventFilter(watched, e);
 }
 
 void TNewPictureForm::UpdateEstimate() {

@@ -30,6 +30,9 @@ public:
     static qint64 TextValue(const QString& text);
     // The size edits' key filter: whether ch may be typed into text at the caret; "." becomes ",".
     static bool FilterKey(const QString& text, int caret, QChar& ch);
+    // The key filter of the size edits as an event filter: true when the key press on a line
+    // edit is consumed (refused, or typed as another character). Shared by the size dialogs.
+    static bool FilterEditKey(QObject* watched, QEvent* e);
 
     // Re-reads the values and updates "Memory Used:" (what the timer does).
     void UpdateEstimate();

@@ -254,23 +254,7 @@ void TPaperSizeForm::OkClick() {
 }
 
 bool TPaperSizeForm::eventFilter(QObject* watched, QEvent* e) {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const QString t = k->text();
-        if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
-            k->key() == Qt::Key_Escape || k->key() == Qt::Key_Tab)
-            return false;
-        QChar ch = t.at(0);
-        if (!TNewPictureForm::FilterKey(edit->text(), edit->cursorPosition(), ch)) return true;
-        if (ch != t.at(0)) {
-            edit->insert(QString(ch));
-            emit edit->textEdited(edit->text());
-            return true;
-        }
-        return false;
-    }
-    return QDialog::eventFilter(watched, e);
+    return TNewPictureForm::FilterEditKey(watched, e) || QDialog::eventFilter(watched, e);
 }
 
 } // namespace lumivra
