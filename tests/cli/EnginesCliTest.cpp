@@ -1,6 +1,8 @@
 // lumivra-cli's gradient, curve and brush commands.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "CliRun.h"
 
 #include <array>
@@ -12,11 +14,13 @@
 namespace {
 
 
-
 class EnginesCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = std::filesystem::temp_directory_path() / "lumivra_engines_cli";
+        // One folder per test and process: CTest runs the tests of this fixture side by side.
+        FDir = std::filesystem::temp_directory_path() /
+               ("lumivra_engines_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(FDir);
         std::filesystem::create_directories(FDir);
     }
