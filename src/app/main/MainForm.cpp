@@ -493,6 +493,15 @@ void TMainForm::BindCommands() {
     FColorDialog = new TZenthColorDialog(this);
     FColorDialog->OnError = [](const QString& text) { TPrompt::Error(text); };
     SetColorPickHook([dlg = FColorDialog](TColor& c, const QString& prompt) { return dlg->Execute(c, prompt); });
+
+    // The swatches and "Colors.." ask the colour selector; Cancel keeps the colour.
+    auto pick = [this](TColor current, const QString& prompt, void (TMainForm::*set)(TColor)) {
+        if (PickColour(current, prompt)) (this->*set)(current);
+    };
+    FSwatches->OnForeClick = [this, pick] { pick(FSettings.Forecolor, QStringLiteral("Select foreground color:"), &TMainForm::SetForecolor); };
+    FSwatches->OnBackClick = [this, pick] { pick(FSettings.Backcolor, QStringLiteral("Select background color:"), &TMainForm::SetBackcolor); };
+    SetCommandHandler(QStringLiteral("Tools|Managers|Colors.."),
+                      [this, pick] { pick(FSettings.Forecolor, QStringLiteral("Select Foreground:"), &TMainForm::SetForecolor); });
 }
 
 void TMainForm::ToggleBar(int index) {

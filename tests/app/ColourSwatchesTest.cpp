@@ -1,0 +1,55 @@
+#include <QAction>
+#include <QtTest>
+
+#include "AppTestSupport.h"
+#include "app/document/ColorPick.h"
+#include "app/main/MainForm.h"
+
+using namespace lumivra;
+
+// The swatches and "Colors.." go through the colour selector with their own prompts; OK takes
+// the chosen colour, Cancel keeps the old one.
+class ColourSwatchesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::ClearConfig(); }
+
+    void swatchesAndColorsCommandAskTheColourSelector() {
+        test::TPromptScript prompts;
+        TMainForm form;
+        QStringList asked;
+        bool ok = true;
+        TColor answer = RGB(1, 2, 3);
+        SetColorPickHook([&](TColor& c, const QString& prompt) {
+            asked << prompt;
+            if (ok) c = answer;
+            return ok;
+        });
+        const TColor back = form.Swatches()->Back();
+
+        form.Swatches()->OnForeClick();
+        QCOMPARE(form.Swatches()->Fore(), RGB(1, 2, 3));
+        QCOMPARE(form.Swatches()->Back(), back);
+
+        ok = false;  // Cancel
+        form.Swatches()->OnBackClick();
+        QCOMPARE(form.Swatches()->Back(), back);
+
+        ok = true;
+        answer = RGB(9, 8, 7);
+        QAction* colors = nullptr;
+        for (QAction* a : form.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Colors..")) colors = a;
+        QVERIFY(colors);
+        QVERIFY(colors->isEnabled());  // needs no picture
+        colors->trigger();
+        QCOMPARE(form.Swatches()->Fore(), RGB(9, 8, 7));
+
+        QCOMPARE(asked, (QStringList{QStringLiteral("Select foreground color:"), QStringLiteral("Select background color:"),
+                                     QStringLiteral("Select Foreground:")}));
+        SetColorPickHook({});
+    }
+};
+
+QTEST_MAIN(ColourSwatchesTest)
+#include "ColourSwatchesTest.moc"
