@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include "core/picture/NewPicture.h"
 
 namespace lumivra {
 
@@ -106,18 +107,10 @@ QString TNewPictureForm::Name() const { return FName->text(); }
 bool TNewPictureForm::Transparent() const { return FBackground->currentIndex() == 1; }
 
 QString TNewPictureForm::MemoryEstimate(qint64 width, qint64 height, qint64 resolution, bool transparent) {
-    const double plane = std::nearbyint(double(resolution) * double(resolution) * double(width) * double(height) / 1024.0);
-    const double kb = plane * 3 + (transparent ? plane : 0.0);
-    if (kb <= 1024) return QString::number(qint64(kb)) + QStringLiteral(" Kb");
-    return QString::asprintf("%0.2f", kb / 1024.0) + QStringLiteral(" Mb");
+    return QString::fromStdString(NewPictureMemoryText(width, height, resolution, transparent));
 }
 
-qint64 TNewPictureForm::TextValue(const QString& text) {
-    if (text.isEmpty() || text.size() > 10) return 0;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
-    return text.toLongLong();
-}
+qint64 TNewPictureForm::TextValue(const QString& text) { return NewPictureSizeValue(text.toStdString()); }
 
 bool TNewPictureForm::FilterKey(const QString& text, int caret, QChar& ch) {
     if (ch == QLatin1Char('\b')) return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "EffectTestSupport.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -14,20 +16,9 @@
 #include "core/pixels/RasterOps.h"
 
 using namespace lumivra;
+using namespace lumivra::test;
 
 namespace {
-
-TRaster Make(int w, int h, const std::function<int(int, int, int)>& f) {
-    TRaster r(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) r.Pixel(x, y)[k] = std::uint8_t(f(x, y, k));
-    return r;
-}
-
-TRaster Distinct(int w, int h) {
-    return Make(w, h, [w](int x, int y, int k) { return k == 0 ? x : (k == 1 ? y : (y * w + x) & 0xFF); });
-}
 
 TRaster Grey(int w, int h, int v) { return TRaster(w, h, RGB(v, v, v)); }
 
@@ -42,15 +33,6 @@ std::string Blacks(const TRaster& r) {
     }
     return s;
 }
-
-struct TProgressLog {
-    std::vector<int> Values;
-    TProgressHook Saved;
-    TProgressLog() {
-        Saved = SetProgressHook([this](int p) { Values.push_back(p); });
-    }
-    ~TProgressLog() { SetProgressHook(Saved); }
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "EffectTestSupport.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "core/effects/BitmapFX.h"
 
 using namespace lumivra;
+using namespace lumivra::test;
 
 namespace {
 
@@ -22,23 +25,6 @@ std::array<int, 3> At(const TRaster& r, int x, int y) {
     const auto* p = r.Pixel(x, y);
     return {p[0], p[1], p[2]};
 }
-
-TRaster Noise(int w, int h, unsigned seed) {
-    TRaster r(w, h);
-    std::mt19937 gen(seed);
-    for (std::size_t i = 0; i < r.SizeBytes(); ++i) r.Data()[i] = std::uint8_t(gen() & 0xFF);
-    return r;
-}
-
-// Collects what ReportProgress hands out while alive.
-struct TProgressLog {
-    std::vector<int> Values;
-    TProgressHook Previous;
-    TProgressLog() {
-        Previous = SetProgressHook([this](int p) { Values.push_back(p); });
-    }
-    ~TProgressLog() { SetProgressHook(Previous); }
-};
 
 class Effects : public ::testing::Test {
 protected:

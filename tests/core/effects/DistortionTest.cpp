@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "EffectTestSupport.h"
+
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -12,40 +14,12 @@
 #include "core/pixels/RasterOps.h"
 
 using namespace lumivra;
+using namespace lumivra::test;
 
 namespace {
 
-// A raster whose three bytes at (x, y) are f(x, y, 0..2).
-TRaster Make(int w, int h, const std::function<int(int, int, int)>& f) {
-    TRaster r(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) r.Pixel(x, y)[k] = std::uint8_t(f(x, y, k));
-    return r;
-}
-
-// Every pixel different: byte 0 = x, byte 1 = y, byte 2 = a running number.
-TRaster Distinct(int w, int h) {
-    return Make(w, h, [w](int x, int y, int k) { return k == 0 ? x : (k == 1 ? y : (y * w + x) & 0xFF); });
-}
-
-TRaster Noise(int w, int h, unsigned seed) {
-    std::srand(seed);
-    return Make(w, h, [](int, int, int) { return std::rand() & 0xFF; });
-}
-
 // The bytes of one pixel as a number, for readable failures.
 int Px(const TRaster& r, int x, int y, int k = 0) { return r.Pixel(x, y)[k]; }
-
-// Records the progress reports while alive.
-struct TProgressLog {
-    std::vector<int> Values;
-    TProgressHook Saved;
-    TProgressLog() {
-        Saved = SetProgressHook([this](int p) { Values.push_back(p); });
-    }
-    ~TProgressLog() { SetProgressHook(Saved); }
-};
 
 } // namespace
 
@@ -253,7 +227,7 @@ TEST(Twist, HandComputedSamples) {
 
 TEST(Warp, SplitAcrossThreadsGivesTheSameBytes) {
     // Big enough for each effect to be split into several row ranges.
-    const TRaster src = Noise(300, 260, 7), big = Noise(600, 500, 8);
+    const TRaster src = RandNoise(300, 260, 7), big = RandNoise(600, 500, 8);
     TRaster twist1, fish1, zoom1 = big, radial1 = src, twist4, fish4, zoom4 = big, radial4 = src;
     EffectThreadLimit() = 1;
     Twist(src, twist1, 40);
@@ -358,7 +332,7 @@ TEST(ZoomBlur, OneStepBlendsACopyOneLarger) {
 TEST(ZoomBlur, MatchesTheStretchAndBlendSteps) {
     for (int steps : {0, 1, 2, 5, 9}) {
         for (auto [w, h] : {std::pair{7, 5}, std::pair{1, 1}, std::pair{2, 9}, std::pair{13, 3}}) {
-            TRaster fast = Noise(w, h, unsigned(steps * 100 + w)), slow = fast;
+            TRaster fast = RandNoise(w, h, unsigned(steps * 100 + w)), slow = fast;
             ZoomBlur(fast, steps);
             ZoomReference(slow, steps);
             EXPECT_EQ(fast, slow) << steps << " on " << w << "x" << h;
@@ -370,7 +344,7 @@ TEST(RadialBlur, MatchesTheRotateAndBlendSteps) {
     TProgressLog log;
     for (int a : {1, 5, 7, 10, 23, 45}) {
         for (auto [w, h] : {std::pair{9, 7}, std::pair{1, 1}, std::pair{2, 6}, std::pair{16, 4}}) {
-            TRaster fast = Noise(w, h, unsigned(a * 10 + w)), slow = fast;
+            TRaster fast = RandNoise(w, h, unsigned(a * 10 + w)), slow = fast;
             RadialBlur(fast, a);
             RadialReference(slow, a);
             EXPECT_EQ(fast, slow) << a << " on " << w << "x" << h;
@@ -378,7 +352,7 @@ TEST(RadialBlur, MatchesTheRotateAndBlendSteps) {
     }
     // Angles -a + 5, ... up to the first that reaches a: for a = 7 they are -2, 3, 8.
     log.Values.clear();
-    TRaster r = Noise(4, 4, 1);
+    TRaster r = RandNoise(4, 4, 1);
     RadialBlur(r, 7);
     EXPECT_EQ(log.Values, (std::vector<int>{(-29) & 0xFF, 43, 114}));
 }

@@ -4,6 +4,8 @@
 // run under AddressSanitizer with the other core tests).
 #include <gtest/gtest.h>
 
+#include "EffectTestSupport.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -16,15 +18,9 @@
 #include "core/pixels/Random.h"
 
 using namespace lumivra;
+using namespace lumivra::test;
 
 namespace {
-
-TRaster Noise(int w, int h, unsigned seed) {
-    std::srand(seed);
-    TRaster r(w, h);
-    for (std::size_t i = 0; i < r.SizeBytes(); ++i) r.Data()[i] = std::uint8_t(std::rand() & 0xFF);
-    return r;
-}
 
 struct TKey {
     const char* Name;  // as the menu passes it
@@ -72,7 +68,7 @@ TEST(NamedEffects, EveryDistortionAndArtisticKeyReachesItsEffect) {
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_NE(std::find(table.begin(), table.end(), upper), table.end()) << k.Name;
         if (!k.Direct) continue;
-        const TRaster src = Noise(23, 17, 3);
+        const TRaster src = RandNoise(23, 17, 3);
         TRaster named = src, direct = src;
         SetRandSeed(77);
         ApplyNamedEffect(k.Name, named, p1, p2, p3, 99);
@@ -100,7 +96,7 @@ TEST(NamedEffects, EveryParameterOnSmallAndOddRasters) {
     const int others[] = {1, 255};
     for (const TKey& k : Keys()) {
         for (auto [w, h] : sizes) {
-            const TRaster src = Noise(w, h, unsigned(w * 31 + h));
+            const TRaster src = RandNoise(w, h, unsigned(w * 31 + h));
             auto run = [&](double a, double b, double c) {
                 TRaster r = src;
                 ApplyNamedEffect(k.Name, r, a, b, c);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "EffectTestSupport.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "core/pixels/Random.h"
 
 using namespace lumivra;
+using namespace lumivra::test;
 
 namespace {
 
@@ -26,13 +29,6 @@ TRaster ReferenceBlur(TRaster r, double radius) {
         for (int y = 0; y < r.Height(); ++y)
             for (int c = 0; c < 3; ++c) r.Pixel(x, y)[c] = col[std::size_t(y) * 3 + c];
     }
-    return r;
-}
-
-TRaster Noise(int w, int h, unsigned seed) {
-    TRaster r(w, h);
-    std::mt19937 gen(seed);
-    for (std::size_t i = 0; i < r.SizeBytes(); ++i) r.Data()[i] = std::uint8_t(gen() & 0xFF);
     return r;
 }
 
