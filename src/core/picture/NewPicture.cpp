@@ -1,8 +1,7 @@
 #include "core/picture/NewPicture.h"
 
+#include <cmath>
 #include <cstdio>
-
-#include "core/pixels/PixelMath.h"
 
 namespace lumivra {
 
@@ -17,14 +16,15 @@ long long NewPictureSizeValue(const std::string& text) {
 }
 
 std::string NewPictureMemoryText(long long width, long long height, long long resolution, bool transparent) {
+    // Kept in double throughout: the edits accept ten digits each, far past any integer type.
     const double pixels = double(resolution) * double(resolution) * double(width) * double(height);
-    const long long unit = RoundEven(pixels / 1024.0);
-    const long long kb = unit * 3 + (transparent ? unit : 0);
-    char text[64];
+    const double unit = std::nearbyint(pixels / 1024.0);
+    const double kb = unit * 3 + (transparent ? unit : 0.0);
+    char text[400];
     if (kb <= 1024)
-        std::snprintf(text, sizeof text, "%lld Kb", kb);
+        std::snprintf(text, sizeof text, "%lld Kb", static_cast<long long>(kb));
     else
-        std::snprintf(text, sizeof text, "%0.2f Mb", double(kb) / 1024.0);
+        std::snprintf(text, sizeof text, "%0.2f Mb", kb / 1024.0);
     return text;
 }
 
