@@ -145,6 +145,17 @@ void Warp(const TRaster& in, TRaster& dst, bool byColumns, float cx, float cy, M
 
 } // namespace
 
+// d[i] = i - c and its square, per column or row: the same single-precision values the
+// per-pixel formulas give.
+static void CentreOffsets(int n, float c, std::vector<float>& d, std::vector<float>& d2) {
+    d.resize(static_cast<std::size_t>(n));
+    d2.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        d[i] = float(i) - c;
+        d2[i] = d[i] * d[i];
+    }
+}
+
 void FishEye(const TRaster& src, TRaster& dst, double amount) {
     TRaster copy;
     const TRaster& in = PrepareWarp(src, dst, copy);
@@ -152,17 +163,9 @@ void FishEye(const TRaster& src, TRaster& dst, double amount) {
     const int w = in.Width(), h = in.Height();
     const float cx = float(w) / 2.0f, cy = float(h) / 2.0f;
     const float R = float(amount) * float(w);
-    // dx and dx^2 per column, dy and dy^2 per row: the same single-precision values the
-    // per-pixel formula gives.
-    std::vector<float> dxs(static_cast<std::size_t>(w)), dx2(static_cast<std::size_t>(w)), dys(static_cast<std::size_t>(h)), dy2(static_cast<std::size_t>(h));
-    for (int i = 0; i < w; ++i) {
-        dxs[i] = float(i) - cx;
-        dx2[i] = dxs[i] * dxs[i];
-    }
-    for (int j = 0; j < h; ++j) {
-        dys[j] = float(j) - cy;
-        dy2[j] = dys[j] * dys[j];
-    }
+    std::vector<float> dxs, dx2, dys, dy2;
+    CentreOffsets(w, cx, dxs, dx2);
+    CentreOffsets(h, cy, dys, dy2);
     // At r = R exactly the mapping divides by zero and the position is infinite: that pixel
     // keeps its own source pixel.
     Warp(in, dst, false, cx, cy, [&](int i, int j, float& sx, float& sy) {
@@ -193,15 +196,9 @@ void Twist(const TRaster& src, TRaster& dst, int amount) {
     const float k = float(amount);
     constexpr float kHalfPi = 1.5707964f;
     constexpr float kPi = float(kEffectsPi);
-    std::vector<float> dxs(static_cast<std::size_t>(w)), dx2(static_cast<std::size_t>(w)), dys(static_cast<std::size_t>(h)), dy2(static_cast<std::size_t>(h));
-    for (int i = 0; i < w; ++i) {
-        dxs[i] = float(i) - cx;
-        dx2[i] = dxs[i] * dxs[i];
-    }
-    for (int j = 0; j < h; ++j) {
-        dys[j] = float(j) - cy;
-        dy2[j] = dys[j] * dys[j];
-    }
+    std::vector<float> dxs, dx2, dys, dy2;
+    CentreOffsets(w, cx, dxs, dx2);
+    CentreOffsets(h, cy, dys, dy2);
     Warp(in, dst, true, cx, cy, [&](int i, int j, float& sx, float& sy) {
         const float dx = dxs[i], dy = dys[j];
         const float r = std::sqrt(dx2[i] + dy2[j]);
