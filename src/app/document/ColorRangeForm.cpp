@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/controls/DialogButtons.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/Clipboard.h"
 #include "app/main/Prompt.h"
@@ -66,13 +67,7 @@ TClrRangeFrm::TClrRangeFrm(QWidget* parent) : QDialog(parent) {
     cv->addWidget(FSwatchBox);
     cv->addStretch(1);
 
-    FOk = new QPushButton(QStringLiteral("OK"));
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOk);
-    buttons->addWidget(FCancel);
+    auto* buttons = OkCancelRow(FOk, FCancel);
 
     auto* right = new QVBoxLayout;
     right->addWidget(rangeGroup);

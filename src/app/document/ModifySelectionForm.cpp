@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/controls/DialogButtons.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/Clipboard.h"
 #include "app/main/Prompt.h"
@@ -52,13 +53,7 @@ TModifySElectionForm::TModifySElectionForm(QWidget* parent) : QDialog(parent) {
     grid->addWidget(FContract, 1, 0);
     grid->addWidget(FCo, 1, 1);
 
-    FOk = new QPushButton(QStringLiteral("OK"));
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOk);
-    buttons->addWidget(FCancel);
+    auto* buttons = OkCancelRow(FOk, FCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(previewGroup, 1);

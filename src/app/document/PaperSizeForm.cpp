@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "app/controls/DialogButtons.h"
 #include "app/document/Clipboard.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Prompt.h"
@@ -106,13 +107,7 @@ TPaperSizeForm::TPaperSizeForm(QWidget* parent) : QDialog(parent) {
     pos->addWidget(FPosition);
     pos->addWidget(FArea, 0, Qt::AlignHCenter);
 
-    FOk = new QPushButton(QStringLiteral("OK"));
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOk);
-    buttons->addWidget(FCancel);
+    auto* buttons = OkCancelRow(FOk, FCancel);
 
     auto* left = new QVBoxLayout;
     left->addWidget(curGroup);

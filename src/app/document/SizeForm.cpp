@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/controls/DialogButtons.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Prompt.h"
 #include "core/picture/PicSheet.h"
@@ -69,13 +70,7 @@ TSizeForm::TSizeForm(QWidget* parent) : QDialog(parent) {
     auto* method = new QVBoxLayout(methodGroup);
     method->addWidget(FMethod);
 
-    FOk = new QPushButton(QStringLiteral("OK"));
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOk);
-    buttons->addWidget(FCancel);
+    auto* buttons = OkCancelRow(FOk, FCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FCurrentGroup);
