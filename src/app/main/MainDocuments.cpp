@@ -294,7 +294,7 @@ void TMainForm::RefreshMainWindow() {
         FLayersTabs->setTabEnabled(1, d->Animated);
     }
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
-    for (QToolButton* b : FToolButtons) b->setEnabled(false);  // the tools come with their own code
+    for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FNavigatorBox->setVisible(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
@@ -309,6 +309,10 @@ void TMainForm::FillInfo() {
     const TLayer& layer = d->Pic.CurrentLayer();
     const QString size = QStringLiteral("%1x%2").arg(layer.Width()).arg(layer.Height());
     FInfo->topLevelItem(0)->setText(1, size + QStringLiteral("px"));
+    FInfo->topLevelItem(1)->setText(1, QString::number(d->CurrentLayerColourCount()));
+    const std::string* exif[] = {&d->Exif.Description, &d->Exif.CameraModel, &d->Exif.Date, &d->Exif.Copyright,
+                                 &d->Exif.ExifVersion};
+    for (int i = 0; i < 5; ++i) FInfo->topLevelItem(2 + i)->setText(1, FromStd(*exif[i]));
     FStatusPanels[1]->setText(size + QStringLiteral(" px"));
     if (d->Pic.HasSelection()) {
         const TRect r = d->Pic.Selection().BoundingRect();
@@ -349,8 +353,10 @@ bool TMainForm::OpenPicture(const QString& name) {
 bool TMainForm::OpenWebPicture(const QString& address) {
     const QString file = DownloadPicture(address);
     std::vector<TPictureImage> images;
+    TExifData exif;
     try {
         images = ReadPicture(ToStd(file));
+        exif = ReadExif(ToStd(file));
     } catch (const std::exception& e) {
         QFile::remove(file);
         throw ELumivraError(ToStd(QStringLiteral("The address does not hold a picture that can be read: %1\n%2")
@@ -358,7 +364,7 @@ bool TMainForm::OpenWebPicture(const QString& address) {
     }
     QFile::remove(file);
     const bool animated = TDocumentTable::UpperExtension(ToStd(address)) == ".GIF" && images.size() > 1;
-    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated);
+    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated, std::move(exif));
     return true;
 }
 

@@ -291,6 +291,9 @@ void TMainForm::BuildToolPalette() {
                 b->setCheckable(true);
                 latched->addButton(b);
             }
+        const int imageIndex = ToolImageIndex(caption);
+        b->setProperty("ImageIndex", imageIndex);
+        connect(b, &QToolButton::clicked, this, [this, imageIndex] { SelectTool(imageIndex); });
         FToolPalette->addWidget(b);
         FToolButtons.push_back(b);
     }

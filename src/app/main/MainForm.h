@@ -42,6 +42,9 @@ class TMainDocumentHost;
 
 constexpr int kBarCount = 10;
 
+// The image index of a tool button's caption (-1 for none).
+int ToolImageIndex(const QString& caption);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -66,6 +69,11 @@ public:
     const QStringList& RecentStrip() const { return FRecentStrip; }
     QString CurrentTool() const { return FCurrentTool; }
     void SetCurrentTool(const QString& name) { FCurrentTool = name; }
+    // A tool button by its image index: the tool's name, selection shape and options items,
+    // the document's tool and the current-tool indicator. Unknown indexes do nothing.
+    void SelectTool(int imageIndex);
+    // Shows the options bar items tagged for a tool and hides the others.
+    void ShowToolOptions(int tag);
     QString SelectionShape() const { return FSelectionShape; }
     QString TextStyle() const { return FTextStyle; }
     int MagicWandTolerance() const { return FMagicWandTolerance; }

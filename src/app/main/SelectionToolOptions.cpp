@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <utility>
 
 #include "app/main/MainForm.h"
 
@@ -60,6 +63,27 @@ void BuildSelectionToolOptions(TMainForm& form, QToolBar* bar) {
     AddFixedSize(form, bar, "chFixedHeight", "spinFH", QStringLiteral("Fixed height"), &TMainForm::SetFixedHeight);
     AddTolerance(form, bar, "cxBarEditItem3", 4, form.MagicWandTolerance(), &TMainForm::SetMagicWandTolerance);
     AddTolerance(form, bar, "cxBarEditItem14", 10, form.FillTolerance(), &TMainForm::SetFillTolerance);
+    // Tools without options say so.
+    const std::pair<const char*, int> notes[] = {{"No options for lasso", 1}, {"No options for polygonal lasso", 2},
+                                                 {"No options for move", 3},  {"No options for crop", 5},
+                                                 {"No options for line", 9},  {"No options for color picker", 12}};
+    for (const auto& [text, tag] : notes) AddTagged(bar, new QLabel(QString::fromUtf8(text)), tag);
+    // The zoom tool: the zoom commands.
+    const std::pair<const char*, double> zooms[] = {{"Zoom In", 2.0}, {"Zoom Out", 0.5}, {"Actual Size", 0.0}};
+    for (const auto& [text, factor] : zooms) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromUtf8(text));
+        b->setText(QString::fromUtf8(text));
+        QObject::connect(b, &QToolButton::clicked, &form, [&form, f = factor] {
+            if (!form.DocumentShown()) return;
+            if (f > 0)
+                form.ZoomBy(f);
+            else
+                form.ActualSize();
+        });
+        AddTagged(bar, b, 13);
+    }
+    form.ShowToolOptions(-1);  // nothing until a tool is chosen
 }
 
 } // namespace lumivra

@@ -22,6 +22,7 @@ TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);
     };
+    Files.ReadExif = [](const std::string& path) { return lumivra::ReadExif(path); };
 }
 
 TDocumentTable::~TDocumentTable() = default;
@@ -99,6 +100,7 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
     std::vector<TOpenedImage> images;
     try {
         images = Files.Read(name);
+        if (Files.ReadExif) doc.Exif = Files.ReadExif(name);
         const std::string ext = UpperExtension(name);
         // The reader cannot tell an animation apart from a still GIF of several frames;
         // a GIF with more than one frame counts as animated.
@@ -114,8 +116,10 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
     return doc;
 }
 
-TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated) {
+TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated,
+                                      TExifData exif) {
     TPicSheet& doc = BuildDocument(name);
+    doc.Exif = std::move(exif);
     try {
         FinishOpening(doc, std::move(images), animated);
     } catch (...) {

@@ -40,6 +40,8 @@ struct TPictureFileAccess {
     // Writes a single-image file in the format of the path's extension.
     std::function<void(const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc)> Write;
     std::function<bool(const std::string& path)> Exists;
+    // The EXIF data of a file read (the info list shows it); empty when not set.
+    std::function<TExifData(const std::string& path)> ReadExif;
 };
 
 // The message given when every slot is in use.
@@ -75,7 +77,8 @@ public:
     TPicSheet& OpenPicture(const std::string& name);
     // The model steps of opening once the images are read (one per image of an icon, GIF
     // or TIFF file; the first only for other files). animated: the reader's answer.
-    TPicSheet& OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated);
+    TPicSheet& OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated,
+                          TExifData exif = {});
     // Fills doc (built with BuildDocument) from the images and finishes it; used by
     // OpenImages and by readers that build the document first.
     void FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated);

@@ -1,5 +1,7 @@
 #include "core/picture/PicSheet.h"
 
+#include "core/pixels/RasterOps.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +19,15 @@ void TPicSheet::Changed(const TRect& area) {
     ++FVersion;
     Modified = true;
     if (OnChange) OnChange(area);
+}
+
+int TPicSheet::CurrentLayerColourCount() const {
+    const TRaster& r = Pic.CurrentLayer().Bitmap.Colour;
+    TColourCountCache& c = FColourCount;
+    if (c.Version != FVersion || c.Pixels != r.Data() || c.Width != r.Width() || c.Height != r.Height()) {
+        c = {FVersion, r.Data(), r.Width(), r.Height(), CountColours(r)};
+    }
+    return c.Count;
 }
 
 void TPicSheet::SelectionChanged() {

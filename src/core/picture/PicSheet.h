@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/io/Exif.h"
 #include "core/io/PictureIO.h"
 #include "core/picture/DocumentHost.h"
 #include "core/picture/History.h"
@@ -54,6 +55,7 @@ public:
     TZoomFilter ZoomFilter = TZoomFilter::None;
     std::string ToolName;     // the tool last set with SetTool
     TWriteOptions WriteOptions;  // the encoder settings the save dialog chose
+    TExifData Exif;           // what the file read held (empty for new pictures)
     // Crop state shared with the crop tool: a rectangle shown and not yet applied
     // (picture pixels, right and bottom exclusive).
     bool CropPending = false;
@@ -115,6 +117,10 @@ public:
     // "Auto Correction": records it, then runs the automatic contrast on the working area.
     void AutoCorrect();
 
+    // The number of distinct colours of the current layer, counted again only when the
+    // picture changed (Version()) or another layer became current.
+    int CurrentLayerColourCount() const;
+
 private:
     friend class TDocumentTable;
     void Refresh();
@@ -125,6 +131,13 @@ private:
     std::uint64_t FSelectionVersionAtHistory = 0;
     void HistoryApplied(bool changedPicture);
     double FZoom = 100.0;
+    struct TColourCountCache {
+        std::uint64_t Version = 0;
+        const void* Pixels = nullptr;
+        int Width = -1, Height = -1;
+        int Count = 0;
+    };
+    mutable TColourCountCache FColourCount;
 };
 
 // A processing pass on the current layer: a 24-bit raster of the working area (the

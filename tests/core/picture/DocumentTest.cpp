@@ -386,6 +386,34 @@ TEST_F(Documents, ChangeNotificationsCarryTheArea) {
     EXPECT_EQ(areas[0], (TRect{11, 1, 13, 2}));
 }
 
+TEST_F(Documents, OpenedPicturesKeepTheirExifAndNewOnesHaveNone) {
+    Files.ToRead["/p/cam.jpg"] = Images(1);
+    Table.Files.ReadExif = [](const std::string& path) {
+        TExifData e;
+        e.CameraModel = "Model X for " + path;
+        e.Found = true;
+        return e;
+    };
+    TPicSheet& opened = Table.OpenPicture("/p/cam.jpg");
+    EXPECT_EQ(opened.Exif.CameraModel, "Model X for /p/cam.jpg");
+    TExifData web;
+    web.Copyright = "Someone";
+    EXPECT_EQ(Table.OpenImages("https://example.org/w.jpg", Images(1), false, web).Exif.Copyright, "Someone");
+    EXPECT_FALSE(Table.CreatePicture("New", 4, 4, 1, false)->Exif.Found);
+}
+
+TEST_F(Documents, ColourCountFollowsChangesAndTheCurrentLayer) {
+    TPicSheet& d = *Table.CreatePicture("A", 6, 5, 1, false);
+    EXPECT_EQ(d.CurrentLayerColourCount(), 1);
+    d.Pic.CurrentLayer().Bitmap.Colour.SetColor(2, 2, 0x123456);
+    d.Changed();
+    EXPECT_EQ(d.CurrentLayerColourCount(), 2);
+    CreateTransparentLayer(d);  // a fresh white layer becomes current
+    EXPECT_EQ(d.CurrentLayerColourCount(), 1);
+    SetCurrentLayer(d, 0);
+    EXPECT_EQ(d.CurrentLayerColourCount(), 2);
+}
+
 #include "core/picture/NewPicture.h"
 
 TEST(NewPicture, MemoryEstimateAndSizeTexts) {
