@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include "core/picture/NewPicture.h"
+#include "core/picture/SizeCommands.h"
 
 namespace lumivra {
 
@@ -110,7 +111,7 @@ QString TNewPictureForm::MemoryEstimate(qint64 width, qint64 height, qint64 reso
     return QString::fromStdString(NewPictureMemoryText(width, height, resolution, transparent));
 }
 
-qint64 TNewPictureForm::TextValue(const QString& text) { return NewPictureSizeValue(text.toStdString()); }
+qint64 TNewPictureForm::TextValue(const QString& text) { return SizeTextValue(text.toStdString()); }
 
 bool TNewPictureForm::FilterKey(const QString& text, int caret, QChar& ch) {
     if (ch == QLatin1Char('\b')) return true;

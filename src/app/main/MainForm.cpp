@@ -258,8 +258,10 @@ void TMainForm::BuildToolPalette() {
     FToolPalette->setOrientation(Qt::Vertical);
     FToolPalette->setIconSize(QSize(24, 24));
 
-    QAction* news = FToolPalette->addAction(LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32)),
-                                            QStringLiteral("Get New Version!"));
+    // One picture normally, a brighter one while the mouse is over it.
+    QIcon newsIcon = LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32));
+    newsIcon.addPixmap(LetterIcon(QStringLiteral("New Version"), QColor(0x43, 0xa0, 0x47)).pixmap(24, 24), QIcon::Active);
+    QAction* news = FToolPalette->addAction(newsIcon, QStringLiteral("Get New Version!"));
     news->setObjectName(QStringLiteral("Get New Version!"));
     connect(news, &QAction::triggered, this, [] { OpenWebPage(QUrl(QString::fromUtf8(kLumivraWebPage))); });
     FToolPalette->addSeparator();

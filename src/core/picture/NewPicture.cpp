@@ -5,16 +5,6 @@
 
 namespace lumivra {
 
-long long NewPictureSizeValue(const std::string& text) {
-    if (text.empty() || text.size() > 10) return 0;
-    long long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
 std::string NewPictureMemoryText(long long width, long long height, long long resolution, bool transparent) {
     // Kept in double throughout: the edits accept ten digits each, far past any integer type.
     const double pixels = double(resolution) * double(resolution) * double(width) * double(height);

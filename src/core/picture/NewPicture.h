@@ -4,9 +4,7 @@
 
 namespace lumivra {
 
-// A size edit's text as a number: its integer value when it has at most 10 characters that
-// are all digits, else 0.
-long long NewPictureSizeValue(const std::string& text);
+// A size edit's text as a number: SizeTextValue (core/picture/SizeCommands.h).
 
 // The "Memory Used:" estimate: kilobytes = round(resolution^2 * width * height / 1024) * 3,
 // plus that rounded quantity once more for a transparent background; shown as "351 Kb" up

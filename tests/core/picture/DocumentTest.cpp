@@ -415,15 +415,16 @@ TEST_F(Documents, ColourCountFollowsChangesAndTheCurrentLayer) {
 }
 
 #include "core/picture/NewPicture.h"
+#include "core/picture/SizeCommands.h"
 
 TEST(NewPicture, MemoryEstimateAndSizeTexts) {
     EXPECT_EQ(NewPictureMemoryText(400, 300, 1, false), "351 Kb");
     EXPECT_EQ(NewPictureMemoryText(400, 300, 1, true), "468 Kb");
     EXPECT_EQ(NewPictureMemoryText(10, 15, 120, false), "6.18 Mb");
     EXPECT_EQ(NewPictureMemoryText(0, 300, 1, false), "0 Kb");
-    EXPECT_EQ(NewPictureSizeValue("400"), 400);
-    EXPECT_EQ(NewPictureSizeValue("12,5"), 0);
-    EXPECT_EQ(NewPictureSizeValue("12345678901"), 0);
-    EXPECT_EQ(NewPictureSizeValue("9999999999"), 9999999999LL);
-    EXPECT_EQ(NewPictureSizeValue(""), 0);
+    EXPECT_EQ(SizeTextValue("400"), 400);
+    EXPECT_EQ(SizeTextValue("12,5"), 0);
+    EXPECT_EQ(SizeTextValue("12345678901"), 0);
+    EXPECT_EQ(SizeTextValue("9999999999"), 9999999999LL);
+    EXPECT_EQ(SizeTextValue(""), 0);
 }
