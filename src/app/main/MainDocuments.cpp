@@ -22,6 +22,8 @@
 #include "app/document/ImageView.h"
 #include "app/document/NewPictureForm.h"
 #include "app/document/PicSheetTab.h"
+#include "app/main/AnimationPanel.h"
+#include "app/main/HistoryPanel.h"
 #include "app/main/MainForm.h"
 #include "app/main/Paths.h"
 #include "app/main/Prompt.h"
@@ -282,6 +284,9 @@ void TMainForm::RefreshMainWindow() {
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();
+        Command(QStringLiteral("Edit|Undo"))->setText(QStringLiteral("Undo"));
+        Command(QStringLiteral("Edit|Redo"))->setText(QStringLiteral("Redo"));
+        FLayersTabs->setTabEnabled(1, false);
     } else {
         FillInfo();
         TPicSheet* d = ActiveDocument();
@@ -293,6 +298,8 @@ void TMainForm::RefreshMainWindow() {
         Command(QStringLiteral("Edit|Redo"))->setText(FromStd(d->History.RedoCaption()));
         FLayersTabs->setTabEnabled(1, d->Animated);
     }
+    FHistoryPanel->Refresh(shown ? ActiveDocument() : nullptr);
+    FAnimationPanel->Refresh(shown ? ActiveDocument() : nullptr);
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FNavigatorBox->setVisible(shown);

@@ -35,6 +35,8 @@
 #include "app/controls/ZenthColorDialog.h"
 #include "app/document/ColorPick.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/main/AnimationPanel.h"
+#include "app/main/HistoryPanel.h"
 #include "app/main/SelectionToolOptions.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
@@ -128,7 +130,9 @@ TMainForm::~TMainForm() {
     SetProgressHook({});
     TPrompt::SetParent(nullptr);
     // The pages go before the documents they show; documents still open (destroyed without
-    // closing, or a failed close) go without questions.
+    // closing, or a failed close) go without questions. Removing pages must not switch the
+    // active document (that refresh would build the pages again).
+    disconnect(FTabs, nullptr, this, nullptr);
     while (FTabs->count() > 0) delete FTabs->widget(0);
     FDocs.reset();
 }
@@ -412,6 +416,10 @@ void TMainForm::BuildBars() {
         page->setObjectName(QString::fromUtf8(c) + QStringLiteral("Page"));
         FLayersTabs->addTab(page, QString::fromUtf8(c));
     }
+    FAnimationPanel = new TAnimationPanel(FLayersTabs->widget(1));
+    FHistoryPanel = new THistoryPanel(FLayersTabs->widget(2));
+    for (QWidget* panel : {static_cast<QWidget*>(FAnimationPanel), static_cast<QWidget*>(FHistoryPanel)})
+        (new QVBoxLayout(panel->parentWidget()))->addWidget(panel);
     dock(8, QStringLiteral("Layers"), FLayersTabs, Qt::RightDockWidgetArea);
 
     // 9: the current-tool indicator
@@ -492,6 +500,7 @@ void TMainForm::BindCommands() {
     SetCommandHandler(QStringLiteral("Help|Index.."), [this] { HelpTopics(); });
     BindDocumentCommands(*this);
     BindPictureOpsCommands(*this);
+    BindAnimationCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

@@ -30,6 +30,8 @@ class QTreeWidget;
 
 namespace lumivra {
 
+class TAnimationPanel;
+class THistoryPanel;
 class TColorSwatches;
 class TLabelValue;
 class TNewPictureForm;
@@ -110,6 +112,8 @@ public:
     QProgressBar* ProgressBar() const { return FProgress; }
     QTreeWidget* InfoList() const { return FInfo; }
     QTabWidget* LayersTabs() const { return FLayersTabs; }
+    TAnimationPanel* AnimationPanel() const { return FAnimationPanel; }
+    THistoryPanel* HistoryPanel() const { return FHistoryPanel; }
     QMenu* RecentMenu() const { return FRecentMenu; }
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
@@ -202,6 +206,8 @@ private:
     QProgressBar* FProgress = nullptr;
     QTreeWidget* FInfo = nullptr;
     QTabWidget* FLayersTabs = nullptr;
+    TAnimationPanel* FAnimationPanel = nullptr;
+    THistoryPanel* FHistoryPanel = nullptr;
     TLabelValue* FZoomSlider = nullptr;
     QWidget* FNavigatorBox = nullptr;
     QMenu* FRecentMenu = nullptr;
