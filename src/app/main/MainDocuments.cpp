@@ -22,6 +22,7 @@
 #include "app/document/ImageView.h"
 #include "app/document/NewPictureForm.h"
 #include "app/document/PicSheetTab.h"
+#include "app/main/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "app/main/Paths.h"
 #include "app/main/Prompt.h"
@@ -295,6 +296,7 @@ void TMainForm::RefreshMainWindow() {
     }
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(false);  // the tools come with their own code
+    FLayersPanel->Refresh(shown ? ActiveDocument() : nullptr);
     FNavigatorBox->setVisible(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();

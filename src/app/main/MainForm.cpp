@@ -39,6 +39,7 @@
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
+#include "app/main/LayersPanel.h"
 #include "app/main/MainDocuments.h"
 #include "core/picture/DocumentTable.h"
 #include "app/main/Paths.h"
@@ -407,6 +408,10 @@ void TMainForm::BuildBars() {
         page->setObjectName(QString::fromUtf8(c) + QStringLiteral("Page"));
         FLayersTabs->addTab(page, QString::fromUtf8(c));
     }
+    auto* layersPage = new QVBoxLayout(FLayersTabs->widget(0));
+    layersPage->setContentsMargins(0, 0, 0, 0);
+    FLayersPanel = new TLayersPanel(FSettings);
+    layersPage->addWidget(FLayersPanel);
     dock(8, QStringLiteral("Layers"), FLayersTabs, Qt::RightDockWidgetArea);
 
     // 9: the current-tool indicator
@@ -487,6 +492,7 @@ void TMainForm::BindCommands() {
     SetCommandHandler(QStringLiteral("Help|Index.."), [this] { HelpTopics(); });
     BindDocumentCommands(*this);
     BindPictureOpsCommands(*this);
+    BindLayerCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

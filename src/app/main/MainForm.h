@@ -32,6 +32,7 @@ namespace lumivra {
 
 class TColorSwatches;
 class TLabelValue;
+class TLayersPanel;
 class TNewPictureForm;
 class TWelcomeForm;
 class TZenthColorDialog;
@@ -102,6 +103,7 @@ public:
     QProgressBar* ProgressBar() const { return FProgress; }
     QTreeWidget* InfoList() const { return FInfo; }
     QTabWidget* LayersTabs() const { return FLayersTabs; }
+    TLayersPanel* LayersPanel() const { return FLayersPanel; }
     QMenu* RecentMenu() const { return FRecentMenu; }
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
@@ -194,6 +196,7 @@ private:
     QProgressBar* FProgress = nullptr;
     QTreeWidget* FInfo = nullptr;
     QTabWidget* FLayersTabs = nullptr;
+    TLayersPanel* FLayersPanel = nullptr;
     TLabelValue* FZoomSlider = nullptr;
     QWidget* FNavigatorBox = nullptr;
     QMenu* FRecentMenu = nullptr;
