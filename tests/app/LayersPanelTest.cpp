@@ -12,6 +12,8 @@
 #include "AppTestSupport.h"
 #include "app/controls/ChannelPanel.h"
 #include "app/controls/LabelValue.h"
+#include "app/document/ImageView.h"
+#include "app/document/PicSheetTab.h"
 #include "app/document/LayerPropertiesForm.h"
 #include "app/main/LayersPanel.h"
 #include "app/main/MainForm.h"
@@ -302,8 +304,18 @@ private slots:
         TChannelPanel* top = f.Panel().Row(1);
         QVERIFY(!top->EyeImage()->pixmap().isNull());
 
+        TImageView* view = f.Form.TabOf(f.Doc->Slot)->Pic();
+        auto shownColour = [view] {  // the canvas at the picture's centre
+            QImage img;
+            view->RenderTo(img, view->viewport()->rect());
+            const QRect pic = view->PictureRect();
+            return Pixel(img, pic.center().x(), pic.center().y());
+        };
+        QCOMPARE(shownColour(), 0xFF0000u);
+
         QTest::mouseClick(top->EyeImage(), Qt::LeftButton);
         QVERIFY(!f.Doc->Pic.Layers[1].Visible);
+        QCOMPARE(shownColour(), 0xFFFFFFu);  // the view shows the background now
         QVERIFY(!top->ChannelVisible());
         QVERIFY(top->EyeImage()->pixmap().isNull());
         QCOMPARE(f.Doc->History.Count(), entries);
