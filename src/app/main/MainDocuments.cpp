@@ -24,6 +24,8 @@
 #include "app/document/PicSheetTab.h"
 #include "app/main/AnimationPanel.h"
 #include "app/main/HistoryPanel.h"
+
+#include "app/main/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "app/main/Paths.h"
 #include "app/main/Prompt.h"
@@ -302,6 +304,7 @@ void TMainForm::RefreshMainWindow() {
     FAnimationPanel->Refresh(shown ? ActiveDocument() : nullptr);
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
+    FLayersPanel->Refresh(shown ? ActiveDocument() : nullptr);
     FNavigatorBox->setVisible(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();

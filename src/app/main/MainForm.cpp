@@ -41,6 +41,7 @@
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
+#include "app/main/LayersPanel.h"
 #include "app/main/MainDocuments.h"
 #include "core/picture/DocumentTable.h"
 #include "app/main/Paths.h"
@@ -420,6 +421,11 @@ void TMainForm::BuildBars() {
     FHistoryPanel = new THistoryPanel(FLayersTabs->widget(2));
     for (QWidget* panel : {static_cast<QWidget*>(FAnimationPanel), static_cast<QWidget*>(FHistoryPanel)})
         (new QVBoxLayout(panel->parentWidget()))->addWidget(panel);
+
+    auto* layersPage = new QVBoxLayout(FLayersTabs->widget(0));
+    layersPage->setContentsMargins(0, 0, 0, 0);
+    FLayersPanel = new TLayersPanel(FSettings);
+    layersPage->addWidget(FLayersPanel);
     dock(8, QStringLiteral("Layers"), FLayersTabs, Qt::RightDockWidgetArea);
 
     // 9: the current-tool indicator
@@ -501,6 +507,8 @@ void TMainForm::BindCommands() {
     BindDocumentCommands(*this);
     BindPictureOpsCommands(*this);
     BindAnimationCommands(*this);
+
+    BindLayerCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

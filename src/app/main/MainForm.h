@@ -34,6 +34,7 @@ class TAnimationPanel;
 class THistoryPanel;
 class TColorSwatches;
 class TLabelValue;
+class TLayersPanel;
 class TNewPictureForm;
 class TWelcomeForm;
 class TZenthColorDialog;
@@ -114,6 +115,8 @@ public:
     QTabWidget* LayersTabs() const { return FLayersTabs; }
     TAnimationPanel* AnimationPanel() const { return FAnimationPanel; }
     THistoryPanel* HistoryPanel() const { return FHistoryPanel; }
+
+    TLayersPanel* LayersPanel() const { return FLayersPanel; }
     QMenu* RecentMenu() const { return FRecentMenu; }
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
@@ -208,6 +211,8 @@ private:
     QTabWidget* FLayersTabs = nullptr;
     TAnimationPanel* FAnimationPanel = nullptr;
     THistoryPanel* FHistoryPanel = nullptr;
+
+    TLayersPanel* FLayersPanel = nullptr;
     TLabelValue* FZoomSlider = nullptr;
     QWidget* FNavigatorBox = nullptr;
     QMenu* FRecentMenu = nullptr;
