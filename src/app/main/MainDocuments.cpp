@@ -25,6 +25,9 @@
 #include "app/main/MainForm.h"
 #include "app/main/Paths.h"
 #include "app/main/Prompt.h"
+#include "app/main/HistogramPanel.h"
+#include "app/main/PixelPreview.h"
+#include "app/main/ViewPanels.h"
 #include "core/Errors.h"
 #include "core/io/PictureIO.h"
 #include "core/picture/Compositor.h"
@@ -248,12 +251,7 @@ void TMainForm::SyncTabs() {
                 const int i = FTabs->indexOf(tab);
                 if (i >= 0 && FDocs->Document(tab->Slot()) == &tab->Doc())
                     FTabs->setTabText(i, FromStd(tab->Doc().Caption()));
-                if (tab->Slot() == ActiveIndex() && FZoomSlider) {
-                    const QSignalBlocker block(FZoomSlider);
-                    auto keep = std::move(FZoomSlider->OnChange);
-                    FZoomSlider->SetValue(int(std::lround(tab->Doc().Zoom())));
-                    FZoomSlider->OnChange = std::move(keep);
-                }
+                if (tab->Slot() == ActiveIndex()) UpdateNavigator();  // zoom or scroll
             };
             FTabs->insertTab(index, t, FromStd(d->Caption()));
         } else {
@@ -282,20 +280,21 @@ void TMainForm::RefreshMainWindow() {
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();
+        FNavigator->Refresh(nullptr);
+        FPixelPreview->Refresh(nullptr);
     } else {
         FillInfo();
         TPicSheet* d = ActiveDocument();
-        const QSignalBlocker block(FZoomSlider);
-        auto keep = std::move(FZoomSlider->OnChange);
-        FZoomSlider->SetValue(int(std::lround(d->Zoom())));
-        FZoomSlider->OnChange = std::move(keep);
         Command(QStringLiteral("Edit|Undo"))->setText(FromStd(d->History.UndoCaption()));
         Command(QStringLiteral("Edit|Redo"))->setText(FromStd(d->History.RedoCaption()));
         FLayersTabs->setTabEnabled(1, d->Animated);
+        FNavigator->SetPreviewsQuality(FSettings.PreviewsQuality);
+        FNavigator->Refresh(d);
+        UpdateNavigator();
     }
+    FHistogram->Refresh(shown ? ActiveDocument() : nullptr);
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(false);  // the tools come with their own code
-    FNavigatorBox->setVisible(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
     if (shown) {
@@ -470,10 +469,12 @@ void TMainForm::CloseAllCommand() {
 
 void TMainForm::ZoomBy(double factor) {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, d->Zoom() * factor);
+    UpdateNavigator();
 }
 
 void TMainForm::ActualSize() {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, 100.0);
+    UpdateNavigator();
 }
 
 } // namespace lumivra

@@ -31,6 +31,9 @@ class QTreeWidget;
 namespace lumivra {
 
 class TColorSwatches;
+class THistogramPanel;
+class TNavigator;
+class TPixelPreview;
 class TLabelValue;
 class TNewPictureForm;
 class TWelcomeForm;
@@ -102,6 +105,9 @@ public:
     QProgressBar* ProgressBar() const { return FProgress; }
     QTreeWidget* InfoList() const { return FInfo; }
     QTabWidget* LayersTabs() const { return FLayersTabs; }
+    TNavigator* Navigator() const { return FNavigator; }
+    TPixelPreview* PixelPreview() const { return FPixelPreview; }
+    THistogramPanel* Histogram() const { return FHistogram; }
     QMenu* RecentMenu() const { return FRecentMenu; }
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
@@ -129,6 +135,8 @@ public:
     void ActualSize();
     // Brings the panels, captions and enabled states in line with the active document.
     void RefreshMainWindow();
+    // The zoom slider, the navigator's visible-area rectangle and the pixel preview.
+    void UpdateNavigator();
     // The Open dialog's filter list, in order.
     static QString OpenFilter();
     static QString SaveFilter();
@@ -195,7 +203,10 @@ private:
     QTreeWidget* FInfo = nullptr;
     QTabWidget* FLayersTabs = nullptr;
     TLabelValue* FZoomSlider = nullptr;
-    QWidget* FNavigatorBox = nullptr;
+    TNavigator* FNavigator = nullptr;
+    TPixelPreview* FPixelPreview = nullptr;
+    THistogramPanel* FHistogram = nullptr;
+    bool FQuietZoomSlider = false;  // UpdateNavigator sets the slider
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
     QTabWidget* FTabs = nullptr;
