@@ -173,6 +173,11 @@ private slots:
         view->SetViewXY(view->horizontalScrollBar()->maximum(), 0);
         QVERIFY(std::abs(nav->VisibleRect().left() + nav->VisibleRect().width() - nav->ThumbnailSize().width()) <= 1);
 
+        // The thumbnail follows the panel's size once resizing pauses.
+        nav->resize(nav->width() + 60, nav->height() + 40);
+        const TThumbnailFit bigger = FitThumbnail(2000, 1000, nav->width() - 16, nav->height() - 16);
+        QTRY_COMPARE(nav->ThumbnailSize(), QSize(bigger.Width, bigger.Height));
+
         // Without a document the thumbnail and the zoom slider are hidden.
         form.CloseAllCommand();
         QVERIFY(!nav->ThumbnailShown());

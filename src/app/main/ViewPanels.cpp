@@ -66,6 +66,11 @@ TNavigator::TNavigator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("NavigatorBox"));
     setMinimumSize(200, 100);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    FResizeTimer.setSingleShot(true);
+    FResizeTimer.setInterval(40);
+    connect(&FResizeTimer, &QTimer::timeout, this, [this] {
+        if (FShown && OnResized) OnResized();
+    });
 }
 
 void TNavigator::Refresh(TPicSheet* doc) {
@@ -139,7 +144,7 @@ void TNavigator::paintEvent(QPaintEvent*) {
 
 void TNavigator::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (FShown && OnResized) OnResized();
+    if (FShown) FResizeTimer.start();
 }
 
 void TNavigator::mousePressEvent(QMouseEvent* e) {

@@ -8,6 +8,7 @@
 // transparent pixels show magenta.
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -58,7 +59,8 @@ public:
 
     // A left press or drag at a thumbnail point.
     std::function<void(QPoint thumbnailPoint)> OnNavigate;
-    // The panel changed size while a thumbnail was shown.
+    // The panel changed size while a thumbnail was shown (called once the resizing pauses,
+    // so dragging a dock edge does not redraw the thumbnail at every step).
     std::function<void()> OnResized;
 
 protected:
@@ -76,6 +78,7 @@ private:
     QImage FImage;  // FBitmap for drawing
     double FScale = 0;
     QRect FVisible;
+    QTimer FResizeTimer;
 };
 
 // Wires the view panels to the main window: navigator scrolling and resizing, and which
