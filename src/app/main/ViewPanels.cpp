@@ -77,6 +77,9 @@ void TNavigator::Refresh(TPicSheet* doc) {
     FDragging = false;
     if (!doc || doc->Pic.LayerCount() == 0 || doc->Pic.CurrentLayer().Bitmap.Empty()) {
         FShown = false;
+        FBitmap = TRaster();
+        FImage = QImage();
+        FVisible = QRect();
         update();
         return;
     }
