@@ -29,6 +29,9 @@
 #include "app/main/MainForm.h"
 #include "app/main/Paths.h"
 #include "app/main/Prompt.h"
+#include "app/main/HistogramPanel.h"
+#include "app/main/PixelPreview.h"
+#include "app/main/ViewPanels.h"
 #include "core/Errors.h"
 #include "core/io/PictureIO.h"
 #include "core/picture/Compositor.h"
@@ -252,12 +255,7 @@ void TMainForm::SyncTabs() {
                 const int i = FTabs->indexOf(tab);
                 if (i >= 0 && FDocs->Document(tab->Slot()) == &tab->Doc())
                     FTabs->setTabText(i, FromStd(tab->Doc().Caption()));
-                if (tab->Slot() == ActiveIndex() && FZoomSlider) {
-                    const QSignalBlocker block(FZoomSlider);
-                    auto keep = std::move(FZoomSlider->OnChange);
-                    FZoomSlider->SetValue(int(std::lround(tab->Doc().Zoom())));
-                    FZoomSlider->OnChange = std::move(keep);
-                }
+                if (tab->Slot() == ActiveIndex()) UpdateNavigator();  // zoom or scroll
             };
             FTabs->insertTab(index, t, FromStd(d->Caption()));
         } else {
@@ -281,37 +279,44 @@ void TMainForm::RefreshMainWindow() {
     if (!FDocs) return;
     SyncTabs();
     const bool shown = DocumentShown();
-    if (!shown) {
+    TPicSheet* d = shown ? ActiveDocument() : nullptr;
+    if (d) {
+        // Info list and status bar; enabled states (the commands follow their needs in
+        // UpdateCommandStates below); history tree and Undo/Redo captions; navigator
+        // thumbnail; frames and layer rows; UpdateNavigator; blend mode and opacity (the
+        // layers panel's own refresh).
+        FillInfo();
+        FLayersTabs->setTabEnabled(1, d->Animated);
+        Command(QStringLiteral("Edit|Undo"))->setText(FromStd(d->History.UndoCaption()));
+        Command(QStringLiteral("Edit|Redo"))->setText(FromStd(d->History.RedoCaption()));
+        FHistoryPanel->Refresh(d);
+        FNavigator->SetPreviewsQuality(FSettings.PreviewsQuality);
+        FNavigator->Refresh(d);
+        FAnimationPanel->Refresh(d);
+        FLayersPanel->Refresh(d);
+        UpdateNavigator();
+    } else {
+        // No tool acts until one is chosen again.
         FCurrentTool = QStringLiteral("Selection");
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();
+        FLayersTabs->setTabEnabled(1, false);
         Command(QStringLiteral("Edit|Undo"))->setText(QStringLiteral("Undo"));
         Command(QStringLiteral("Edit|Redo"))->setText(QStringLiteral("Redo"));
-        FLayersTabs->setTabEnabled(1, false);
-    } else {
-        FillInfo();
-        TPicSheet* d = ActiveDocument();
-        const QSignalBlocker block(FZoomSlider);
-        auto keep = std::move(FZoomSlider->OnChange);
-        FZoomSlider->SetValue(int(std::lround(d->Zoom())));
-        FZoomSlider->OnChange = std::move(keep);
-        Command(QStringLiteral("Edit|Undo"))->setText(FromStd(d->History.UndoCaption()));
-        Command(QStringLiteral("Edit|Redo"))->setText(FromStd(d->History.RedoCaption()));
-        FLayersTabs->setTabEnabled(1, d->Animated);
+        FHistoryPanel->Refresh(nullptr);
+        FNavigator->Refresh(nullptr);
+        FAnimationPanel->Refresh(nullptr);
+        FLayersPanel->Refresh(nullptr);
+        FPixelPreview->Refresh(nullptr);
     }
-    FHistoryPanel->Refresh(shown ? ActiveDocument() : nullptr);
-    FAnimationPanel->Refresh(shown ? ActiveDocument() : nullptr);
+    FHistogram->Refresh(d);
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
-    FLayersPanel->Refresh(shown ? ActiveDocument() : nullptr);
-    FNavigatorBox->setVisible(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
-    if (shown) {
-        Command(QStringLiteral("Edit|Undo"))->setEnabled(ActiveDocument()->History.CanUndo());
-        Command(QStringLiteral("Edit|Redo"))->setEnabled(ActiveDocument()->History.CanRedo());
-    }
+    Command(QStringLiteral("Edit|Undo"))->setEnabled(d && d->History.CanUndo());
+    Command(QStringLiteral("Edit|Redo"))->setEnabled(d && d->History.CanRedo());
 }
 
 void TMainForm::FillInfo() {
@@ -486,10 +491,12 @@ void TMainForm::CloseAllCommand() {
 
 void TMainForm::ZoomBy(double factor) {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, d->Zoom() * factor);
+    UpdateNavigator();
 }
 
 void TMainForm::ActualSize() {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, 100.0);
+    UpdateNavigator();
 }
 
 } // namespace lumivra

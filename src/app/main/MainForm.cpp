@@ -37,11 +37,16 @@
 #include "app/main/PictureOpsCommands.h"
 #include "app/main/AnimationPanel.h"
 #include "app/main/HistoryPanel.h"
+
+#include "app/main/PixelPreview.h"
 #include "app/main/SelectionToolOptions.h"
+#include "app/main/ViewPanels.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
 #include "app/main/LayersPanel.h"
+
+#include "app/main/HistogramPanel.h"
 #include "app/main/MainDocuments.h"
 #include "core/picture/DocumentTable.h"
 #include "app/main/Paths.h"
@@ -325,11 +330,8 @@ void TMainForm::BuildBars() {
     // 2: navigator
     auto* nav = new QWidget;
     auto* navLayout = new QVBoxLayout(nav);
-    FNavigatorBox = new QLabel;
-    FNavigatorBox->setObjectName(QStringLiteral("NavigatorBox"));
-    FNavigatorBox->setMinimumSize(200, 100);
-    static_cast<QLabel*>(FNavigatorBox)->setAlignment(Qt::AlignCenter);
-    navLayout->addWidget(FNavigatorBox, 1);
+    FNavigator = new TNavigator;
+    navLayout->addWidget(FNavigator, 1);
     FZoomSlider = new TLabelValue;
     FZoomSlider->setObjectName(QStringLiteral("Zoom"));
     FZoomSlider->SetMin(10);
@@ -338,35 +340,15 @@ void TMainForm::BuildBars() {
     FZoomSlider->SetCaption(QStringLiteral("Zoom"));
     FZoomSlider->setFixedHeight(25);
     FZoomSlider->OnChange = [this](TLabelValue* v) {
+        if (FQuietZoomSlider) return;
         if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) SetDocumentZoom(*this, *d, v->Value());
     };
     navLayout->addWidget(FZoomSlider);
     dock(2, QStringLiteral("Navigator"), nav, Qt::RightDockWidgetArea);
 
     // 3: pixel preview
-    auto* pp = new QWidget;
-    auto* ppLayout = new QVBoxLayout(pp);
-    auto* ppBox = new QLabel;
-    ppBox->setObjectName(QStringLiteral("PixelPreviewBox"));
-    ppBox->setMinimumSize(128, 128);
-    ppLayout->addWidget(ppBox, 1);
-    auto* ppRow = new QHBoxLayout;
-    auto* sizes = new QComboBox;
-    sizes->setObjectName(QStringLiteral("PreviewSize"));
-    sizes->addItems({QStringLiteral("16x16"), QStringLiteral("24x24"), QStringLiteral("32x32"), QStringLiteral("48x48"),
-                     QStringLiteral("64x64"), QStringLiteral("96x96"), QStringLiteral("128x128")});
-    auto* method = new QComboBox;
-    method->setObjectName(QStringLiteral("Method"));
-    method->addItems({QStringLiteral("none"), QStringLiteral("triangle"), QStringLiteral("hermite"),
-                      QStringLiteral("bell"), QStringLiteral("spline"), QStringLiteral("lanczos3"),
-                      QStringLiteral("mitchell"), QStringLiteral("nearest"), QStringLiteral("linear"),
-                      QStringLiteral("fast linear"), QStringLiteral("bicubic"), QStringLiteral("bilinear")});
-    auto* colour = new QPushButton(QStringLiteral("Color"));
-    ppRow->addWidget(sizes);
-    ppRow->addWidget(method);
-    ppRow->addWidget(colour);
-    ppLayout->addLayout(ppRow);
-    dock(3, QStringLiteral("Pixel preview"), pp, Qt::RightDockWidgetArea);
+    FPixelPreview = new TPixelPreview;
+    dock(3, QStringLiteral("Pixel preview"), FPixelPreview, Qt::RightDockWidgetArea);
 
     // 4: info
     FInfo = new QTreeWidget;
@@ -380,20 +362,8 @@ void TMainForm::BuildBars() {
     dock(4, QStringLiteral("Info"), FInfo, Qt::RightDockWidgetArea);
 
     // 5: histogram (the caption carries its trailing blanks)
-    auto* hist = new QWidget;
-    auto* histLayout = new QVBoxLayout(hist);
-    auto* histRow = new QHBoxLayout;
-    for (const char* c : {"Red", "Green", "Blue", "Gray"}) {
-        auto* r = new QRadioButton(QString::fromUtf8(c));
-        r->setObjectName(QString::fromUtf8(c));
-        histRow->addWidget(r);
-    }
-    histLayout->addLayout(histRow);
-    auto* histBox = new QLabel;
-    histBox->setObjectName(QStringLiteral("HistogramBox"));
-    histBox->setMinimumSize(200, 80);
-    histLayout->addWidget(histBox, 1);
-    dock(5, QStringLiteral("Histogram       "), hist, Qt::RightDockWidgetArea);
+    FHistogram = new THistogramPanel;
+    dock(5, QStringLiteral("Histogram       "), FHistogram, Qt::RightDockWidgetArea);
 
     // 6: tool options
     auto* options = addToolBar(QStringLiteral("Instrument properties"));
@@ -509,6 +479,8 @@ void TMainForm::BindCommands() {
     BindAnimationCommands(*this);
 
     BindLayerCommands(*this);
+
+    BindViewPanels(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

@@ -33,6 +33,9 @@ namespace lumivra {
 class TAnimationPanel;
 class THistoryPanel;
 class TColorSwatches;
+class THistogramPanel;
+class TNavigator;
+class TPixelPreview;
 class TLabelValue;
 class TLayersPanel;
 class TNewPictureForm;
@@ -117,6 +120,10 @@ public:
     THistoryPanel* HistoryPanel() const { return FHistoryPanel; }
 
     TLayersPanel* LayersPanel() const { return FLayersPanel; }
+
+    TNavigator* Navigator() const { return FNavigator; }
+    TPixelPreview* PixelPreview() const { return FPixelPreview; }
+    THistogramPanel* Histogram() const { return FHistogram; }
     QMenu* RecentMenu() const { return FRecentMenu; }
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
@@ -144,6 +151,8 @@ public:
     void ActualSize();
     // Brings the panels, captions and enabled states in line with the active document.
     void RefreshMainWindow();
+    // The zoom slider, the navigator's visible-area rectangle and the pixel preview.
+    void UpdateNavigator();
     // The Open dialog's filter list, in order.
     static QString OpenFilter();
     static QString SaveFilter();
@@ -214,7 +223,10 @@ private:
 
     TLayersPanel* FLayersPanel = nullptr;
     TLabelValue* FZoomSlider = nullptr;
-    QWidget* FNavigatorBox = nullptr;
+    TNavigator* FNavigator = nullptr;
+    TPixelPreview* FPixelPreview = nullptr;
+    THistogramPanel* FHistogram = nullptr;
+    bool FQuietZoomSlider = false;  // UpdateNavigator sets the slider
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
     QTabWidget* FTabs = nullptr;
