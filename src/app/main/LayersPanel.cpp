@@ -51,7 +51,7 @@ QImage RenderLayerThumbnail(const TLayer& layer, QSize size, TColor background, 
     const int iw = w - 2, ih = h - 2;
     if (iw > 0 && ih > 0 && !layer.Bitmap.Empty()) {
         TLayerBitmap small;
-        Resample(layer.Bitmap, small, iw, ih, smooth ? TResampleFilter::Triangle : TResampleFilter::None);
+        ResampleThumbnail(layer.Bitmap, small, iw, ih, smooth ? TResampleFilter::Triangle : TResampleFilter::None);
         auto mix = [](int c, int bg, int a) { return (c * a + bg * (255 - a) + 127) / 255; };
         for (int y = 0; y < ih; ++y) {
             const std::uint8_t* c = small.Colour.Row(y);

@@ -266,7 +266,7 @@ void TMainForm::BuildToolPalette() {
     FBars[1] = FToolPalette;
     addToolBar(Qt::LeftToolBarArea, FToolPalette);
     FToolPalette->setOrientation(Qt::Vertical);
-    FToolPalette->setIconSize(QSize(24, 24));
+    FToolPalette->setIconSize(QSize(20, 20));  // the whole palette fits an 800-pixel-high screen
 
     // One picture normally, a brighter one while the mouse is over it.
     QIcon newsIcon = LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32));

@@ -80,14 +80,18 @@ void TNavigator::Refresh(TPicSheet* doc) {
         FBitmap = TRaster();
         FImage = QImage();
         FVisible = QRect();
+        FDrawnFrom = {};
         update();
         return;
     }
     const TLayerBitmap& layer = doc->Pic.CurrentLayer().Bitmap;
     const TThumbnailFit fit = FitThumbnail(layer.Width(), layer.Height(), width() - 16, height() - 16);
     FScale = fit.Scale;
+    const TDrawnFrom from{doc, doc->Version(), layer.Colour.Data(), fit.Width, fit.Height, FQuality};
+    if (FShown && from == FDrawnFrom) return;
+    FDrawnFrom = from;
     TLayerBitmap scaled;
-    Resample(layer, scaled, fit.Width, fit.Height, FQuality ? TResampleFilter::Hermite : TResampleFilter::None);
+    ResampleThumbnail(layer, scaled, fit.Width, fit.Height, FQuality ? TResampleFilter::Hermite : TResampleFilter::None);
     // The navigator bitmap: magenta, with the layer drawn over it through its alpha.
     FBitmap = TRaster(fit.Width, fit.Height, kMagenta);
     const std::uint8_t m[3] = {GetBValue(kMagenta), GetGValue(kMagenta), GetRValue(kMagenta)};

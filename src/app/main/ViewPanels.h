@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 #include "core/pixels/Raster.h"
@@ -78,6 +79,16 @@ private:
     QImage FImage;  // FBitmap for drawing
     double FScale = 0;
     QRect FVisible;
+    // What the bitmap was drawn from: a refresh that finds the same picture state, size and
+    // quality keeps it instead of resampling the whole layer again.
+    struct TDrawnFrom {
+        const void* Doc = nullptr;
+        std::uint64_t Version = 0;
+        const void* Pixels = nullptr;
+        int Width = 0, Height = 0;
+        bool Quality = false;
+        bool operator==(const TDrawnFrom&) const = default;
+    } FDrawnFrom;
     QTimer FResizeTimer;
 };
 

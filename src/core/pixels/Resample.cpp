@@ -302,4 +302,69 @@ void Resample(const TLayerBitmap& src, TLayerBitmap& dst, int w, int h, TResampl
     ResampleAny(src.Alpha, dst.Alpha, w, h, f);
 }
 
+// ---------------------------------------------------------------- thumbnails
+
+namespace {
+
+// Averages k x k blocks of one plane of N channels into dst (rounded). The rows of a block
+// are first summed column by column (a plain loop over contiguous bytes), then each block's
+// columns are added up.
+template <int N, class TPlane>
+void BoxReducePlane(const TPlane& src, TPlane& dst, int k) {
+    const int sw = src.Width(), sh = src.Height();
+    const int dw = (sw + k - 1) / k, dh = (sh + k - 1) / k;
+    const std::size_t rowBytes = std::size_t(sw) * N;
+    std::vector<std::uint32_t> columns(rowBytes);  // k rows of 255 at most: k < 2^24 fits
+    for (int dy = 0; dy < dh; ++dy) {
+        std::fill(columns.begin(), columns.end(), 0u);
+        const int y0 = dy * k, y1 = std::min(sh, y0 + k);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = src.Row(y);
+            std::uint32_t* col = columns.data();
+            for (std::size_t i = 0; i < rowBytes; ++i) col[i] += row[i];
+        }
+        std::uint8_t* d = dst.Row(dy);
+        for (int dx = 0; dx < dw; ++dx) {
+            const int x0 = dx * k, x1 = std::min(sw, x0 + k);
+            const std::uint64_t count = std::uint64_t(y1 - y0) * std::uint64_t(x1 - x0);
+            for (int c = 0; c < N; ++c) {
+                std::uint64_t sum = 0;  // k x k x 255 can pass 32 bits
+                for (int x = x0; x < x1; ++x) sum += columns[std::size_t(x) * N + std::size_t(c)];
+                d[std::size_t(dx) * N + std::size_t(c)] = std::uint8_t((sum + count / 2) / count);
+            }
+        }
+    }
+}
+
+bool IsPointFilter(TResampleFilter f) {
+    return f == TResampleFilter::None || f == TResampleFilter::Nearest || f == TResampleFilter::FastLinear ||
+           f == TResampleFilter::Bilinear;
+}
+
+} // namespace
+
+void BoxReduce(const TLayerBitmap& src, TLayerBitmap& dst, int k) {
+    k = std::max(1, k);
+    const int dw = (src.Width() + k - 1) / k, dh = (src.Height() + k - 1) / k;
+    TLayerBitmap out;
+    out.Colour = TRaster(dw, dh);
+    out.Alpha = TByteMap(dw, dh);
+    BoxReducePlane<3>(src.Colour, out.Colour, k);
+    BoxReducePlane<1>(src.Alpha, out.Alpha, k);
+    dst = std::move(out);
+}
+
+void ResampleThumbnail(const TLayerBitmap& src, TLayerBitmap& dst, int w, int h, TResampleFilter filter) {
+    if (w > 0 && h > 0 && !IsPointFilter(filter)) {
+        const int k = std::min(src.Width() / (2 * w), src.Height() / (2 * h));
+        if (k >= 2) {
+            TLayerBitmap reduced;
+            BoxReduce(src, reduced, k);
+            Resample(reduced, dst, w, h, filter);
+            return;
+        }
+    }
+    Resample(src, dst, w, h, filter);
+}
+
 } // namespace lumivra

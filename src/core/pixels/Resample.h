@@ -36,4 +36,13 @@ void Resample(const TByteMap& src, TByteMap& dst, int w, int h, TResampleFilter 
 // Colour and alpha alike.
 void Resample(const TLayerBitmap& src, TLayerBitmap& dst, int w, int h, TResampleFilter filter);
 
+// A small picture of a large layer (navigator, layer rows, previews). The area filters first
+// average the layer over k x k blocks, k the largest whole factor that keeps the averaged
+// layer at least twice the thumbnail's size both ways (partial blocks at the right and bottom
+// edges average what they hold), then resample that with the filter; the point filters
+// resample directly. Looks the same as Resample at thumbnail size, at a fraction of the time.
+void ResampleThumbnail(const TLayerBitmap& src, TLayerBitmap& dst, int w, int h, TResampleFilter filter);
+// The averaging step on its own: k x k blocks (k >= 1) of src into dst.
+void BoxReduce(const TLayerBitmap& src, TLayerBitmap& dst, int k);
+
 } // namespace lumivra

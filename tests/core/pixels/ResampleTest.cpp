@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "core/pixels/RasterOps.h"
@@ -176,5 +177,61 @@ TEST(Resample, LargePicturesMatchAPlainReferenceWideningAndShrinking) {
         }
         EXPECT_LE(worst, 2) << dw << "x" << dh;
         EXPECT_LT(total / (double(dw) * dh), 0.6) << dw << "x" << dh;
+    }
+}
+
+TEST(ResampleThumbnail, BoxReduceAveragesWholeAndPartialBlocks) {
+    // 5 x 3 with k = 2: blocks of 2 x 2, then the partial right column and bottom row.
+    TLayerBitmap src(5, 3, RGB(0, 0, 0), 0);
+    const int values[3][5] = {{0, 10, 20, 30, 40}, {2, 12, 22, 32, 42}, {100, 101, 102, 103, 255}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const std::uint8_t v = std::uint8_t(values[y][x]);
+            src.Colour.SetColor(x, y, RGB(v, v, v));
+            src.Alpha.Row(y)[x] = v;
+        }
+    TLayerBitmap out;
+    BoxReduce(src, out, 2);
+    ASSERT_EQ(out.Width(), 3);
+    ASSERT_EQ(out.Height(), 2);
+    const int expected[2][3] = {{6, 26, 41}, {101, 103, 255}};  // (0+10+2+12)/4 = 6, (40+42)/2 = 41 ...
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(GetRValue(out.Colour.GetColor(x, y)), expected[y][x]) << x << "," << y;
+            EXPECT_EQ(out.Alpha.Row(y)[x], expected[y][x]) << x << "," << y;
+        }
+    // Blocks as large as the layer give its mean; sums of big blocks do not overflow.
+    const TLayerBitmap white(3000, 2000, RGB(255, 255, 255), 255);
+    BoxReduce(white, out, 3000);
+    EXPECT_EQ(out.Colour.GetColor(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(out.Alpha.Row(0)[0], 255);
+}
+
+TEST(ResampleThumbnail, MatchesTheFullResampleClosely) {
+    TLayerBitmap src;
+    src.Colour = Gradient(1800, 1200);
+    src.Alpha = TByteMap(1800, 1200, 200);
+    for (TResampleFilter f : {TResampleFilter::Triangle, TResampleFilter::Hermite, TResampleFilter::Lanczos3}) {
+        TLayerBitmap fast, full;
+        ResampleThumbnail(src, fast, 90, 60, f);
+        Resample(src, full, 90, 60, f);
+        ASSERT_EQ(fast.Width(), 90);
+        ASSERT_EQ(fast.Height(), 60);
+        int worst = 0;
+        // The blue channel of the fixture is a fine pattern: compare the smooth channels.
+        for (int y = 1; y < 59; ++y)
+            for (int x = 1; x < 89; ++x)
+                for (int c = 0; c < 2; ++c)
+                    worst = std::max(worst, std::abs(int(fast.Colour.Pixel(x, y)[c]) - int(full.Colour.Pixel(x, y)[c])));
+        EXPECT_LE(worst, 3) << int(f);
+        EXPECT_EQ(fast.Alpha.Row(30)[45], 200);
+    }
+    // Point filters and small reductions resample directly: identical results.
+    for (auto [f, w, h] : {std::tuple{TResampleFilter::None, 90, 60}, {TResampleFilter::Bilinear, 90, 60},
+                           {TResampleFilter::Hermite, 600, 400}}) {
+        TLayerBitmap fast, full;
+        ResampleThumbnail(src, fast, w, h, f);
+        Resample(src, full, w, h, f);
+        EXPECT_TRUE(fast.Colour == full.Colour) << int(f);
     }
 }
