@@ -12,8 +12,8 @@ namespace lumivra {
 
 namespace {
 
-QPixmap DrawVisible() {
-    QPixmap pm(16, 16);
+QImage DrawVisible() {
+    QImage pm(16, 16, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -34,8 +34,8 @@ QPixmap DrawVisible() {
     return pm;
 }
 
-QPixmap DrawLock() {
-    QPixmap pm(16, 16);
+QImage DrawLock() {
+    QImage pm(16, 16, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -61,13 +61,13 @@ QPixmap DrawLock() {
 
 } // namespace
 
-const QPixmap& TChannelPanel::VisiblePicture() {
-    static const QPixmap pm = DrawVisible();
+const QImage& TChannelPanel::VisiblePicture() {
+    static const QImage pm = DrawVisible();
     return pm;
 }
 
-const QPixmap& TChannelPanel::LockPicture() {
-    static const QPixmap pm = DrawLock();
+const QImage& TChannelPanel::LockPicture() {
+    static const QImage pm = DrawLock();
     return pm;
 }
 
@@ -94,7 +94,7 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
     FEye = new TRowImage(FStrip);
     FEye->setObjectName(QStringLiteral("Eye"));
     FEye->setFixedSize(16, 16);
-    FEye->setPixmap(VisiblePicture());
+    FEye->setPixmap(QPixmap::fromImage(VisiblePicture()));
     FLock = new TRowImage(this);
     FLock->setObjectName(QStringLiteral("Lock"));
     FLock->setFixedSize(kLockSize, kLockSize);
@@ -154,7 +154,7 @@ void TChannelPanel::SetChannelVisible(bool v) {
     if (v == FVisible) return;
     FVisible = v;
     if (v)
-        FEye->setPixmap(VisiblePicture());
+        FEye->setPixmap(QPixmap::fromImage(VisiblePicture()));
     else
         FEye->clear();
 }
@@ -163,7 +163,7 @@ void TChannelPanel::SetChannelLocked(bool v) {
     if (v == FLocked) return;
     FLocked = v;
     if (v)
-        FLock->setPixmap(LockPicture());
+        FLock->setPixmap(QPixmap::fromImage(LockPicture()));
     else
         FLock->clear();
 }

@@ -68,8 +68,9 @@ public:
     QColor RowColour() const;
 
     // The two pictures, drawn once (white parts transparent).
-    static const QPixmap& VisiblePicture();
-    static const QPixmap& LockPicture();
+    // Kept as images: a static pixmap would outlive the application object.
+    static const QImage& VisiblePicture();
+    static const QImage& LockPicture();
 
     // Fired after the eye or lock flag was toggled by a click, and on a caption click.
     std::function<void(TChannelPanel*)> OnVisibleClick;

@@ -42,6 +42,8 @@ QIcon EntryIcon() {
 
 THistoryPanel::THistoryPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HistoryPanel"));
+    FRootIcon = RootIcon();
+    FEntryIcon = EntryIcon();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new QTreeWidget(this);
@@ -61,15 +63,13 @@ void THistoryPanel::Refresh(TPicSheet* doc) {
     const QSignalBlocker block(FTree);
     FTree->clear();
     if (!doc) return;
-    static const QIcon rootIcon = RootIcon();
-    static const QIcon entryIcon = EntryIcon();
     auto* root = new QTreeWidgetItem(FTree, {QStringLiteral("Actions")});
-    root->setIcon(0, rootIcon);
+    root->setIcon(0, FRootIcon);
     const THistory& history = doc->History;
     for (int k = 0; k < history.Count(); ++k) {
         // Each entry goes in front of the older ones: the newest is the first child.
         auto* child = new QTreeWidgetItem({QString::fromStdString(history.Entry(k).Name)});
-        child->setIcon(0, entryIcon);
+        child->setIcon(0, FEntryIcon);
         root->insertChild(0, child);
     }
     root->setExpanded(true);

@@ -2,6 +2,7 @@
 // The "History" tab of the layers bar: the tree `Htree` with one root "Actions" and one child
 // per history entry of the document shown, newest first. Picking a child brings the picture
 // back to that entry.
+#include <QIcon>
 #include <QWidget>
 
 #include <cstdint>
@@ -29,6 +30,7 @@ public:
 
 private:
     QTreeWidget* FTree;
+    QIcon FRootIcon, FEntryIcon;  // images 0 and 1
     TPicSheet* FDoc = nullptr;
     // Counts the changes of the document shown, so that a pending jump never reaches a
     // different document that happens to sit at the same address.
