@@ -1,6 +1,7 @@
 // The info list and status bar after a refresh, and choosing tools on the tool palette.
 #include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,6 +55,12 @@ private slots:
         const QStringList exif = {Info(form, 2), Info(form, 3), Info(form, 4), Info(form, 5), Info(form, 6)};
         QCOMPARE(exif, (QStringList{"Harbour", "Model X", "2024:05:06 07:08:09", "Someone", "0230"}));
         QCOMPARE(form.StatusPanel(2)->text(), QStringLiteral("(10,20)-(109,69)   [99,49]"));
+        // A menu item's hint goes to panel 0; the other panels stay in view.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Command(QStringLiteral("File|Open"))->showStatusText(form.menuBar());
+        QCOMPARE(form.StatusPanel(0)->text(), QStringLiteral("Open"));
+        for (int i = 0; i < 4; ++i) QVERIFY(form.StatusPanel(i)->isVisible());
 
         // Painting a third colour is counted at the next refresh.
         d->Pic.CurrentLayer().Bitmap.Colour.SetColor(5, 0, 0x0000FF);

@@ -179,6 +179,12 @@ private slots:
 
         QVERIFY(form.OpenPicture(Picture(QStringLiteral("one.png"))));
         QVERIFY(form.Menu(QStringLiteral("View"))->menuAction()->isEnabled());
+        // Nothing to undo yet, and a panel toggle does not change that.
+        QVERIFY(!form.Command(QStringLiteral("Edit|Undo"))->isEnabled());
+        form.Command(QStringLiteral("Window|Info"))->trigger();
+        QVERIFY(!form.Command(QStringLiteral("Edit|Undo"))->isEnabled());
+        QVERIFY(!form.Command(QStringLiteral("Edit|Redo"))->isEnabled());
+        form.Command(QStringLiteral("Window|Info"))->trigger();
         QVERIFY(form.Command(QStringLiteral("File|Save"))->isEnabled());
         QVERIFY(!form.Command(QStringLiteral("File|Save All"))->isEnabled());
         QVERIFY(form.OpenPicture(Picture(QStringLiteral("two.png"))));

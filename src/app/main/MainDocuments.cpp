@@ -315,8 +315,6 @@ void TMainForm::RefreshMainWindow() {
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
-    Command(QStringLiteral("Edit|Undo"))->setEnabled(d && d->History.CanUndo());
-    Command(QStringLiteral("Edit|Redo"))->setEnabled(d && d->History.CanRedo());
 }
 
 void TMainForm::FillInfo() {

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -442,6 +443,16 @@ void TMainForm::BuildStatusBar() {
     connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) { FStatusPanels[0]->setText(m); });
 }
 
+// Hints go to the first status panel. The status bar's own temporary message would hide
+// every panel (picture size, selection, progress) while the mouse rests on an item.
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        FStatusPanels[0]->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
 void TMainForm::ShowProgress(int percent) {
     if (percent < 100) {
         FProgress->setValue(std::max(0, percent));
@@ -519,6 +530,11 @@ void TMainForm::UpdateCommandStates() {
         }
         c.Action->setEnabled(on);
     }
+    // Undo and Redo also need a step to take; every caller of this (a panel toggle, a new
+    // handler) must leave them as the history allows.
+    const TPicSheet* d = shown ? ActiveDocument() : nullptr;
+    Command(QStringLiteral("Edit|Undo"))->setEnabled(d && d->History.CanUndo());
+    Command(QStringLiteral("Edit|Redo"))->setEnabled(d && d->History.CanRedo());
     for (const char* m : {"Edit", "Image", "Layers", "Filters", "Selection", "View"})
         FMenus.value(QString::fromUtf8(m))->menuAction()->setEnabled(shown);
     const int bars[] = {8, 2, 4, 3, 5};
