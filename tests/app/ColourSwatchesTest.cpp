@@ -49,6 +49,31 @@ private slots:
                                      QStringLiteral("Select Foreground:")}));
         SetColorPickHook({});
     }
+
+    // Mouse releases: the swap picture exchanges the colours; where the swatches overlap the
+    // foreground one (in front) answers.
+    void swatchReleasesByPosition() {
+        test::TPromptScript prompts;
+        TMainForm form;
+        QStringList asked;
+        SetColorPickHook([&](TColor&, const QString& prompt) {
+            asked << prompt;
+            return false;
+        });
+        TColorSwatches* sw = form.Swatches();
+        const TColor fore = sw->Fore(), back = sw->Back();
+        QVERIFY(fore != back);
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->SwapRect().center());
+        QCOMPARE(sw->Fore(), back);
+        QCOMPARE(sw->Back(), fore);
+        QCOMPARE(form.Settings().Forecolor, back);
+        QCOMPARE(form.Settings().Backcolor, fore);
+        QVERIFY(asked.isEmpty());
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->ForeRect().intersected(sw->BackRect()).center());
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->BackRect().bottomRight() - QPoint(1, 1));
+        QCOMPARE(asked, (QStringList{QStringLiteral("Select foreground color:"), QStringLiteral("Select background color:")}));
+        SetColorPickHook({});
+    }
 };
 
 QTEST_MAIN(ColourSwatchesTest)
