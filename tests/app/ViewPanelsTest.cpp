@@ -327,7 +327,11 @@ private slots:
         QCOMPARE(panel->Attached(), first);
         QCOMPARE(panel->Box()->Histogram()[100], 2u);
 
-        // A click attaches to the active document with the chosen channel.
+        // A click attaches to the active document, also on the button already chosen ...
+        panel->findChild<QRadioButton*>(QStringLiteral("Green"))->click();
+        QCOMPARE(panel->Attached(), second);
+        QCOMPARE(panel->Box()->Histogram()[0], 9u);
+        // ... with the chosen channel.
         panel->findChild<QRadioButton*>(QStringLiteral("Gray"))->click();
         QCOMPARE(panel->Attached(), second);
         QCOMPARE(panel->Box()->Channel(), THistogramChannel::Gray);
