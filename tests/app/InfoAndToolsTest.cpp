@@ -119,6 +119,13 @@ private slots:
         const double before = form.ActiveDocument()->Zoom();
         form.findChild<QToolButton*>(QStringLiteral("Zoom In"))->click();
         QCOMPARE(form.ActiveDocument()->Zoom(), std::min(before * 2, 1600.0));
+
+        // Closing the last picture leaves no tool chosen, and none shown as chosen.
+        form.CloseAllCommand();
+        QCOMPARE(form.CurrentTool(), QStringLiteral("Selection"));
+        QCOMPARE(form.CurrentToolIndicator()->text(), QStringLiteral("No instrument is selected"));
+        QVERIFY(!form.findChild<QToolButton*>(QStringLiteral("Zoom"))->isChecked());
+        QVERIFY(ShownTags(form).isEmpty());
         form.close();
     }
 };

@@ -296,8 +296,9 @@ void TMainForm::RefreshMainWindow() {
         FLayersPanel->Refresh(d);
         UpdateNavigator();
     } else {
-        // No tool acts until one is chosen again.
+        // No tool acts until one is chosen again, and none is shown as chosen.
         FCurrentTool = QStringLiteral("Selection");
+        ClearToolChoice();
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();

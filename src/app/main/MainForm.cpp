@@ -284,7 +284,7 @@ void TMainForm::BuildToolPalette() {
                                          "Shape", "Line", "", "Flood fill", "Gradient", "", "Color Picker", "Zoom"};
     static const char* const kLatched[] = {"Move", "Magicwand", "Crop", "Shape", "Line", "Flood fill", "Gradient",
                                            "Color Picker", "Zoom"};
-    auto* latched = new QButtonGroup(this);
+    auto* latched = FLatchedTools = new QButtonGroup(this);
     latched->setExclusive(true);
     for (const char* t : kTools) {
         const QString caption = QString::fromUtf8(t);

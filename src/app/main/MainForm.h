@@ -18,6 +18,7 @@
 class QAbstractButton;
 class QAction;
 class QActionGroup;
+class QButtonGroup;
 class QDockWidget;
 class QLabel;
 class QListWidget;
@@ -80,6 +81,8 @@ public:
     void SelectTool(int imageIndex);
     // Shows the options bar items tagged for a tool and hides the others.
     void ShowToolOptions(int tag);
+    // No tool chosen: nothing pressed, no options items, the indicator's first caption.
+    void ClearToolChoice();
     QString SelectionShape() const { return FSelectionShape; }
     QString TextStyle() const { return FTextStyle; }
     int MagicWandTolerance() const { return FMagicWandTolerance; }
@@ -214,6 +217,7 @@ private:
     QToolBar* FToolPalette = nullptr;
     QList<QToolButton*> FToolButtons;
     QToolButton* FToolIndicator = nullptr;
+    QButtonGroup* FLatchedTools = nullptr;  // the tools shown pressed while chosen
     TColorSwatches* FSwatches = nullptr;
     QLabel* FStatusPanels[4] = {};
     QProgressBar* FProgress = nullptr;

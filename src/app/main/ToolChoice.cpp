@@ -2,6 +2,7 @@
 // window's, the document switches to the tool, the options bar shows the tool's items and the
 // current-tool indicator takes the button's picture and caption.
 #include <QAction>
+#include <QButtonGroup>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -68,6 +69,17 @@ void TMainForm::SelectTool(int imageIndex) {
         FToolIndicator->setIcon(b->icon());
         FToolIndicator->setText(caption);
         if (b->isCheckable()) b->setChecked(true);
+    }
+}
+
+void TMainForm::ClearToolChoice() {
+    ShowToolOptions(-1);
+    FToolIndicator->setIcon(QIcon());
+    FToolIndicator->setText(QStringLiteral("No instrument is selected"));
+    if (FLatchedTools && FLatchedTools->checkedButton()) {
+        FLatchedTools->setExclusive(false);  // an exclusive group keeps one button pressed
+        FLatchedTools->checkedButton()->setChecked(false);
+        FLatchedTools->setExclusive(true);
     }
 }
 
