@@ -1,5 +1,6 @@
 // The Animation and History tabs of the layers bar, driven through the main window.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -202,6 +203,25 @@ private slots:
         QVERIFY(!f.Panel->PauseButton()->text().isEmpty());
         QVERIFY(!f.Panel->StopButton()->text().isEmpty());
         QVERIFY(!f.Panel->PlayButton()->text().isEmpty());
+    }
+
+    void refreshesWhilePlayingDoNotHoldTheFrame() {
+        // The main window refreshes after nearly every command; a stream of refreshes
+        // faster than the delay must not keep restarting the frame timer.
+        TFixture f;
+        TPicSheet& doc = OpenAnimation(f.Form, {kRed, kGreen}, 60);
+        const int first = doc.Pic.Layers.CurrentIndex();
+        f.Panel->Play();
+        QElapsedTimer clock;
+        clock.start();
+        bool advanced = false;
+        while (!advanced && clock.elapsed() < 1000) {
+            f.Form.RefreshMainWindow();
+            QTest::qWait(15);
+            advanced = doc.Pic.Layers.CurrentIndex() != first;
+        }
+        QVERIFY(advanced);
+        f.Panel->Stop();
     }
 
     void playingStopsWhenTheDocumentGoes() {
