@@ -1,5 +1,6 @@
 // The Animation and History tabs of the layers bar, driven through the main window.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -8,11 +9,13 @@
 #include <QtTest>
 
 #include "AppTestSupport.h"
+#include "app/controls/ChannelPanel.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/ImageView.h"
 #include "app/document/PicSheetTab.h"
 #include "app/main/AnimationPanel.h"
 #include "app/main/HistoryPanel.h"
+#include "app/main/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "core/picture/DocumentTable.h"
 
@@ -145,6 +148,10 @@ private slots:
             expected[k] = true;
             QCOMPARE(Visibility(doc), expected);
             QCOMPARE(doc.Pic.Layers.CurrentIndex(), k);
+            for (int i = 0; i < 3; ++i) {  // the layers panel follows: eyes and current row
+                QCOMPARE(f.Form.LayersPanel()->Row(i)->ChannelVisible(), i == k);
+                QCOMPARE(f.Form.LayersPanel()->Row(i)->ChannelDrawable(), i == k);
+            }
             QCOMPARE(ViewColour(f.Form, doc), Shown(colours[k]));  // the view was repainted
         }
         QVERIFY(doc.Version() > version);
@@ -196,6 +203,25 @@ private slots:
         QVERIFY(!f.Panel->PauseButton()->text().isEmpty());
         QVERIFY(!f.Panel->StopButton()->text().isEmpty());
         QVERIFY(!f.Panel->PlayButton()->text().isEmpty());
+    }
+
+    void refreshesWhilePlayingDoNotHoldTheFrame() {
+        // The main window refreshes after nearly every command; a stream of refreshes
+        // faster than the delay must not keep restarting the frame timer.
+        TFixture f;
+        TPicSheet& doc = OpenAnimation(f.Form, {kRed, kGreen}, 60);
+        const int first = doc.Pic.Layers.CurrentIndex();
+        f.Panel->Play();
+        QElapsedTimer clock;
+        clock.start();
+        bool advanced = false;
+        while (!advanced && clock.elapsed() < 1000) {
+            f.Form.RefreshMainWindow();
+            QTest::qWait(15);
+            advanced = doc.Pic.Layers.CurrentIndex() != first;
+        }
+        QVERIFY(advanced);
+        f.Panel->Stop();
     }
 
     void playingStopsWhenTheDocumentGoes() {
@@ -354,6 +380,29 @@ private slots:
         QTest::qWait(5);
         QCOMPARE(doc.History.Position(), 1);
         QCOMPARE(doc.Pic.Layers[0].Bitmap.Colour.GetColor(3, 3), TColor(0xFFFFFF));
+    }
+
+    void refreshesThatLeaveTheHistoryKeepTheTree() {
+        // A playing animation refreshes the main window on every frame; the tree must stay
+        // usable meanwhile.
+        TFixture f;
+        f.Form.LayersTabs()->setCurrentIndex(2);
+        TPicSheet& doc = OpenAnimation(f.Form, {kRed, kGreen}, 50);
+        for (int i = 0; i < 60; ++i) doc.RecordAction("Step " + std::to_string(i), false);
+        QCOMPARE(Children(f.Tree).size(), doc.History.Count());
+        QTreeWidgetItem* old = f.Tree->topLevelItem(0)->child(55);
+        QCOMPARE(old->text(0), QStringLiteral("Step 4"));  // entry 5 of 61
+        f.Tree->scrollToItem(old);
+        // A click whose press and release fall on either side of a frame still picks.
+        const QPoint at = f.Tree->visualItemRect(old).center();
+        QTest::mousePress(f.Tree->viewport(), Qt::LeftButton, {}, at);
+        f.Panel->NextFrame();
+        QTest::mouseRelease(f.Tree->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(doc.History.Position(), 5);
+        // A new entry still shows at once, first.
+        doc.RecordAction("Newest", false);
+        QCOMPARE(Children(f.Tree).first(), QStringLiteral("Newest"));
+        QCOMPARE(Children(f.Tree).size(), 6);  // it replaced entry 5
     }
 
     void aPickIsDroppedWhenTheDocumentChangesFirst() {

@@ -15,6 +15,7 @@
 #include "app/document/ImageView.h"
 #include "app/document/PicSheetTab.h"
 #include "app/document/LayerPropertiesForm.h"
+#include "app/main/AnimationPanel.h"
 #include "app/main/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "core/picture/BlendModes.h"
@@ -418,6 +419,35 @@ private slots:
         QCOMPARE(l.Opacity, 100);
         QCOMPARE(l.BlendMode, 35);
         QCOMPARE(f.Doc->Modified, modified);
+    }
+
+    void propertiesApplyToTheLayerTheyWereFilledFrom() {
+        // A playing animation makes another layer current while the dialog is open: OK still
+        // writes to the layer the dialog shows.
+        TFixture f;
+        f.Run("Layers|Create layer|White");
+        f.Run("Image|Animation|Create Animation");
+        f.Prompts.OnDialog = [&](QDialog& d) {
+            auto* lp = qobject_cast<TLPForm*>(&d);
+            if (!lp) return int(QDialog::Rejected);
+            f.Form.AnimationPanel()->ShowFrame(0);  // a tick while the dialog is open
+            lp->Edit1()->setText(QStringLiteral("Sky"));
+            lp->lvAlpha()->SetValue(90);
+            lp->cbMode()->setCurrentIndex(4);
+            lp->OkButton()->click();
+            return d.result();
+        };
+        f.Run("Layers|Layer Properties..");
+        QCOMPARE(f.Doc->Pic.Layers.CurrentIndex(), 0);
+        const TLayer& edited = f.Doc->Pic.Layers[1];
+        QCOMPARE(edited.Name, std::string("Sky"));
+        QCOMPARE(edited.Opacity, 90);
+        QCOMPARE(edited.BlendMode, 4);
+        const TLayer& other = f.Doc->Pic.Layers[0];
+        QCOMPARE(other.Name, std::string("Background"));
+        QCOMPARE(other.Opacity, 255);
+        QCOMPARE(other.BlendMode, 0);
+        QCOMPARE(f.Panel().Row(1)->ChannelCaption(), QStringLiteral("Sky"));
     }
 
     void maskLayersDrawIntoThePreviousRow() {

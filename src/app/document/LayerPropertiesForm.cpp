@@ -62,9 +62,12 @@ void TLPForm::Prepare(const TLayer& layer) {
 
 bool TLPForm::Execute(TPicSheet& doc) {
     if (doc.Pic.LayerCount() == 0) return false;
+    // The dialog edits the layer it was filled from: while it is open a playing animation
+    // may make another layer current.
+    const int index = doc.Pic.Layers.CurrentIndex();
     Prepare(doc.Pic.CurrentLayer());
     if (TPrompt::Exec(*this) != QDialog::Accepted) return false;
-    SetLayerProperties(doc, FEdit1->text().toStdString(), FAlpha->Value(), FMode->currentIndex());
+    SetLayerProperties(doc, index, FEdit1->text().toStdString(), FAlpha->Value(), FMode->currentIndex());
     return true;
 }
 

@@ -156,7 +156,9 @@ void TAnimationPanel::Refresh(TPicSheet* doc) {
     // The document's delay; one without a delay of its own (not read from a file) shows the
     // default. The timer plays at the delay shown, without changing the document.
     SetQuietly(FAniValue, doc->FrameDelay > 0 ? doc->FrameDelay : kDefaultDelay);
-    FAniTimer->setInterval(FAniValue->Value());
+    // Setting the interval restarts a running timer: only a new delay may do that, or
+    // refreshes coming faster than the delay would hold the animation on one frame.
+    if (FAniTimer->interval() != FAniValue->Value()) FAniTimer->setInterval(FAniValue->Value());
     const int count = std::min(doc->Pic.Layers.Count(), kFrameCount);
     if (animated) DrawThumbnails(*doc);
     else FThumbDoc = nullptr;  // drawn again when it becomes an animation

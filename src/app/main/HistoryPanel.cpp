@@ -56,9 +56,25 @@ THistoryPanel::THistoryPanel(QWidget* parent) : QWidget(parent) {
     connect(FTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { PickNode(item); });
 }
 
+// Whether the tree already shows these entries, newest first.
+static bool ShowsEntries(const QTreeWidget& tree, const THistory& history) {
+    if (tree.topLevelItemCount() != 1) return false;
+    const QTreeWidgetItem* root = tree.topLevelItem(0);
+    const int n = history.Count();
+    if (root->childCount() != n) return false;
+    for (int k = 0; k < n; ++k)
+        if (root->child(n - 1 - k)->text(0) != QString::fromStdString(history.Entry(k).Name)) return false;
+    return true;
+}
+
 void THistoryPanel::Refresh(TPicSheet* doc) {
-    if (doc != FDoc) ++FDocGeneration;
+    const bool sameDoc = doc == FDoc;
+    if (!sameDoc) ++FDocGeneration;
     FDoc = doc;
+    // The tree is rebuilt only when what it shows changes: refreshes that leave the history
+    // alone (a playing animation refreshes on every frame) must not delete the node under a
+    // click in progress, or the click is lost.
+    if (sameDoc && doc && ShowsEntries(*FTree, doc->History)) return;
     // A rebuild never counts as picking: the tree's signals are held meanwhile.
     const QSignalBlocker block(FTree);
     FTree->clear();

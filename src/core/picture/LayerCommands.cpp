@@ -98,7 +98,12 @@ void SetLayerBlendMode(TPicSheet& doc, int mode) {
 }
 
 void SetLayerProperties(TPicSheet& doc, const std::string& name, int opacity, int mode) {
-    TLayer& l = doc.Pic.CurrentLayer();
+    SetLayerProperties(doc, doc.Pic.Layers.CurrentIndex(), name, opacity, mode);
+}
+
+void SetLayerProperties(TPicSheet& doc, int index, const std::string& name, int opacity, int mode) {
+    if (index < 0 || index >= doc.Pic.LayerCount()) return;
+    TLayer& l = doc.Pic.Layers[index];
     l.Name = name;
     l.Opacity = std::clamp(opacity, 0, 255);
     if (mode >= 0 && mode < kBlendModeCount) l.BlendMode = mode;

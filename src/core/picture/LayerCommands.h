@@ -27,6 +27,9 @@ void SetLayerVisible(TPicSheet& doc, int index, bool visible);
 void SetLayerOpacity(TPicSheet& doc, int opacity);         // the current layer, 0..255
 void SetLayerBlendMode(TPicSheet& doc, int mode);          // the current layer, 0..37
 void SetLayerProperties(TPicSheet& doc, const std::string& name, int opacity, int mode);
+// The same for layer index (a dialog filled from one layer writes back to that layer, even
+// if another became current meanwhile, e.g. by a playing animation). Outside: nothing.
+void SetLayerProperties(TPicSheet& doc, int index, const std::string& name, int opacity, int mode);
 void SetCurrentLayer(TPicSheet& doc, int index);
 
 } // namespace lumivra

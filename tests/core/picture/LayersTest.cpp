@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/picture/LayerCommands.h"
 #include "core/picture/PicSheet.h"
 #include "core/picture/Selection.h"
@@ -122,6 +125,39 @@ TEST(LayerCommands, CreateDeleteMoveFlattenRecordTheirNames) {
     ASSERT_EQ(d.History.Count(), 7);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(d.History.Entry(i).Name, names[i]);
     EXPECT_TRUE(d.Modified);
+}
+
+TEST(LayerCommands, RefusedDeleteAndMovesStillRecord) {
+    // Deleting the only layer, moving the bottom layer down or the top layer up change
+    // nothing, but each still records its entry (and so can be undone like any other).
+    struct TCase {
+        const char* What;
+        int Layers;   // the current layer is the top one, or 0 after SetCurrentIndex below
+        int Current;
+        void (*Command)(TPicSheet&);
+        const char* Name;
+    };
+    const TCase cases[] = {
+        {"delete the only layer", 1, 0, DeleteLayer, "Layer Delete"},
+        {"move the bottom layer down", 2, 0, MoveLayerDown, "Layers Move"},
+        {"move the top layer up", 2, 1, MoveLayerUp, "Layers Move"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocFixture f;
+        TPicSheet& d = f.Doc;
+        while (d.Pic.LayerCount() < c.Layers) d.Pic.Layers.Add();
+        d.Pic.Layers.SetCurrentIndex(c.Current);
+        std::vector<std::string> before;
+        for (int i = 0; i < d.Pic.LayerCount(); ++i) before.push_back(d.Pic.Layers[i].Name);
+        const int entries = d.History.Count();
+        c.Command(d);
+        ASSERT_EQ(d.Pic.LayerCount(), c.Layers);
+        for (int i = 0; i < c.Layers; ++i) EXPECT_EQ(d.Pic.Layers[i].Name, before[std::size_t(i)]);
+        EXPECT_EQ(d.Pic.Layers.CurrentIndex(), c.Current);
+        ASSERT_EQ(d.History.Count(), entries + 1);
+        EXPECT_EQ(d.History.Entry(entries).Name, c.Name);
+    }
 }
 
 TEST(LayerCommands, FlattenOneLayerOnlyRenames) {
