@@ -276,7 +276,7 @@ void TMainForm::TabsChanged(int index) {
 }
 
 void TMainForm::RefreshMainWindow() {
-    if (!FDocs) return;
+    if (!FDocs || FDestroying) return;
     SyncTabs();
     const bool shown = DocumentShown();
     TPicSheet* d = shown ? ActiveDocument() : nullptr;

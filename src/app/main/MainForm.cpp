@@ -134,6 +134,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // The members go before the QWidget base hides the children, and hiding a dock reports
+    // its visibility: nothing may reach this half-destroyed window from here on.
+    FDestroying = true;
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
     SetProgressHook({});
     TPrompt::SetParent(nullptr);
     // The pages go before the documents they show; documents still open (destroyed without
@@ -519,6 +523,7 @@ void TMainForm::ToggleAll() {
 }
 
 void TMainForm::UpdateCommandStates() {
+    if (FDestroying) return;
     const bool shown = DocumentShown();
     const int open = FDocs ? OpenDocumentCount(*FDocs) : 0;
     for (TCommand& c : FCommands) {

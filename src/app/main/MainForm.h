@@ -195,6 +195,7 @@ private:
     bool FShutDown = false;
     bool FCreating = false;
     bool FSyncingTabs = false;
+    bool FDestroying = false;  // set first thing in the destructor
 
     QString FCurrentTool = QStringLiteral("Select");
     QString FSelectionShape = QStringLiteral("Rectangle");
