@@ -53,12 +53,18 @@ void TLabelValue::Fire() {
 }
 
 void TLabelValue::SetValue(int v) {
-    if (v == FValue) return;
+    if (StoreValue(v)) Fire();
+}
+
+void TLabelValue::SetValueSilently(int v) { StoreValue(v); }
+
+bool TLabelValue::StoreValue(int v) {
+    if (v == FValue) return false;
     FValue = v;
     if (FValue > FMax) FValue = FMax;
     if (FValue < FMin) FValue = FMin;
     ShowValue();
-    Fire();
+    return true;
 }
 
 void TLabelValue::SetMin(int v) {

@@ -39,6 +39,8 @@ public:
     QColor color() const { return FColor; }
 
     void SetValue(int v);
+    // The same without OnChange and Changed: for panels that show a value they did not set.
+    void SetValueSilently(int v);
     void SetMin(int v);
     void SetMax(int v);
     void SetCaption(const QString& s);
@@ -66,6 +68,7 @@ protected:
 
 private:
     void LayoutChildren();
+    bool StoreValue(int v);  // whether the value changed
     void ShowValue();
     void Fire();
     void BarChanged(int pos);

@@ -41,15 +41,6 @@ QPixmap Thumbnail(const TLayer& layer, int w, int h) {
     return pm;
 }
 
-// Sets a slider's value without running its change handler.
-void SetQuietly(TLabelValue* slider, int value) {
-    const QSignalBlocker block(slider);
-    auto keep = std::move(slider->OnChange);
-    slider->OnChange = nullptr;
-    slider->SetValue(value);
-    slider->OnChange = std::move(keep);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- TFrameThumb
@@ -155,7 +146,7 @@ void TAnimationPanel::Refresh(TPicSheet* doc) {
     }
     // The document's delay; one without a delay of its own (not read from a file) shows the
     // default. The timer plays at the delay shown, without changing the document.
-    SetQuietly(FAniValue, doc->FrameDelay > 0 ? doc->FrameDelay : kDefaultDelay);
+    FAniValue->SetValueSilently(doc->FrameDelay > 0 ? doc->FrameDelay : kDefaultDelay);
     // Setting the interval restarts a running timer: only a new delay may do that, or
     // refreshes coming faster than the delay would hold the animation on one frame.
     if (FAniTimer->interval() != FAniValue->Value()) FAniTimer->setInterval(FAniValue->Value());

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -15,12 +16,14 @@
 
 #include "app/controls/ChannelPanel.h"
 #include "app/controls/LabelValue.h"
+#include "app/document/Clipboard.h"
 #include "app/document/LayerPropertiesForm.h"
 #include "app/main/MainForm.h"
 #include "app/main/Settings.h"
 #include "core/picture/BlendModes.h"
 #include "core/picture/LayerCommands.h"
 #include "core/picture/PicSheet.h"
+#include "core/pixels/RasterOps.h"
 #include "core/pixels/Resample.h"
 
 namespace lumivra {
@@ -46,20 +49,12 @@ QSize LayerThumbnailSize(int layerWidth, int layerHeight, int rowHeight) {
 QImage RenderLayerThumbnail(const TLayer& layer, QSize size, TColor background, bool smooth) {
     QImage img(size, QImage::Format_RGB32);
     const int w = size.width(), h = size.height();
-    const int bgR = GetRValue(background), bgG = GetGValue(background), bgB = GetBValue(background);
-    img.fill(QColor(bgR, bgG, bgB));
+    img.fill(QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
     const int iw = w - 2, ih = h - 2;
     if (iw > 0 && ih > 0 && !layer.Bitmap.Empty()) {
         TLayerBitmap small;
         ResampleThumbnail(layer.Bitmap, small, iw, ih, smooth ? TResampleFilter::Triangle : TResampleFilter::None);
-        auto mix = [](int c, int bg, int a) { return (c * a + bg * (255 - a) + 127) / 255; };
-        for (int y = 0; y < ih; ++y) {
-            const std::uint8_t* c = small.Colour.Row(y);
-            const std::uint8_t* a = small.Alpha.Row(y);
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y + 1)) + 1;
-            for (int x = 0; x < iw; ++x, c += 3)
-                line[x] = qRgb(mix(c[2], bgR, a[x]), mix(c[1], bgG, a[x]), mix(c[0], bgB, a[x]));
-        }
+        QPainter(&img).drawImage(1, 1, RasterToImage(FlattenOver(small, background)));
     }
     // The frame, pixel by pixel so that one-pixel sides work too.
     const QRgb black = qRgb(0, 0, 0);

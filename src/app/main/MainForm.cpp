@@ -37,17 +37,15 @@
 #include "app/document/ColorPick.h"
 #include "app/main/PictureOpsCommands.h"
 #include "app/main/AnimationPanel.h"
+#include "app/main/HistogramPanel.h"
 #include "app/main/HistoryPanel.h"
-
+#include "app/main/LayersPanel.h"
 #include "app/main/PixelPreview.h"
 #include "app/main/SelectionToolOptions.h"
 #include "app/main/ViewPanels.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
 #include "app/main/Help.h"
-#include "app/main/LayersPanel.h"
-
-#include "app/main/HistogramPanel.h"
 #include "app/main/MainDocuments.h"
 #include "core/picture/DocumentTable.h"
 #include "app/main/Paths.h"
@@ -141,9 +139,8 @@ TMainForm::~TMainForm() {
     SetProgressHook({});
     TPrompt::SetParent(nullptr);
     // The pages go before the documents they show; documents still open (destroyed without
-    // closing, or a failed close) go without questions. Removing pages must not switch the
-    // active document (that refresh would build the pages again).
-    disconnect(FTabs, nullptr, this, nullptr);
+    // closing, or a failed close) go without questions. The tabs were disconnected above, so
+    // removing pages does not switch the active document (that refresh would build them again).
     while (FTabs->count() > 0) delete FTabs->widget(0);
     FDocs.reset();
 }
@@ -345,7 +342,6 @@ void TMainForm::BuildBars() {
     FZoomSlider->SetCaption(QStringLiteral("Zoom"));
     FZoomSlider->setFixedHeight(25);
     FZoomSlider->OnChange = [this](TLabelValue* v) {
-        if (FQuietZoomSlider) return;
         if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) SetDocumentZoom(*this, *d, v->Value());
     };
     navLayout->addWidget(FZoomSlider);
@@ -492,9 +488,7 @@ void TMainForm::BindCommands() {
     BindDocumentCommands(*this);
     BindPictureOpsCommands(*this);
     BindAnimationCommands(*this);
-
     BindLayerCommands(*this);
-
     BindViewPanels(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go

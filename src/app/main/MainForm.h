@@ -121,9 +121,7 @@ public:
     QTabWidget* LayersTabs() const { return FLayersTabs; }
     TAnimationPanel* AnimationPanel() const { return FAnimationPanel; }
     THistoryPanel* HistoryPanel() const { return FHistoryPanel; }
-
     TLayersPanel* LayersPanel() const { return FLayersPanel; }
-
     TNavigator* Navigator() const { return FNavigator; }
     TPixelPreview* PixelPreview() const { return FPixelPreview; }
     THistogramPanel* Histogram() const { return FHistogram; }
@@ -226,13 +224,11 @@ private:
     QTabWidget* FLayersTabs = nullptr;
     TAnimationPanel* FAnimationPanel = nullptr;
     THistoryPanel* FHistoryPanel = nullptr;
-
     TLayersPanel* FLayersPanel = nullptr;
     TLabelValue* FZoomSlider = nullptr;
     TNavigator* FNavigator = nullptr;
     TPixelPreview* FPixelPreview = nullptr;
     THistogramPanel* FHistogram = nullptr;
-    bool FQuietZoomSlider = false;  // UpdateNavigator sets the slider
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
     QTabWidget* FTabs = nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/document/Clipboard.h"
 #include "app/document/ColorPick.h"
 #include "core/picture/PicSheet.h"
 
@@ -39,13 +40,7 @@ void TPixelPreviewBox::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(GetRValue(FBackground), GetGValue(FBackground), GetBValue(FBackground)));
     if (FPicture.Empty()) return;
     // The picture with its transparency, at 100 % in the middle of the box.
-    QImage img(FPicture.Width(), FPicture.Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < FPicture.Height(); ++y) {
-        const std::uint8_t* s = FPicture.Colour.Row(y);
-        const std::uint8_t* a = FPicture.Alpha.Row(y);
-        auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < FPicture.Width(); ++x, s += 3) d[x] = qRgba(s[2], s[1], s[0], a[x]);
-    }
+    const QImage img = LayerToImage(FPicture);
     p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
 }
 

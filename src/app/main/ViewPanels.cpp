@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/controls/LabelValue.h"
+#include "app/document/Clipboard.h"
 #include "app/document/ImageView.h"
 #include "app/document/PicSheetTab.h"
 #include "app/main/HistogramPanel.h"
@@ -15,6 +16,7 @@
 #include "core/picture/DocumentTable.h"
 #include "core/picture/PicSheet.h"
 #include "core/pixels/PixelMath.h"
+#include "core/pixels/RasterOps.h"
 #include "core/pixels/Resample.h"
 
 namespace lumivra {
@@ -22,16 +24,6 @@ namespace lumivra {
 namespace {
 
 constexpr TColor kMagenta = 0xFF00FF;
-
-QImage ToImage(const TRaster& r) {
-    QImage img(r.Width(), r.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < r.Height(); ++y) {
-        const std::uint8_t* s = r.Row(y);
-        auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < r.Width(); ++x, s += 3) d[x] = qRgb(s[2], s[1], s[0]);
-    }
-    return img;
-}
 
 } // namespace
 
@@ -93,18 +85,8 @@ void TNavigator::Refresh(TPicSheet* doc) {
     TLayerBitmap scaled;
     ResampleThumbnail(layer, scaled, fit.Width, fit.Height, FQuality ? TResampleFilter::Hermite : TResampleFilter::None);
     // The navigator bitmap: magenta, with the layer drawn over it through its alpha.
-    FBitmap = TRaster(fit.Width, fit.Height, kMagenta);
-    const std::uint8_t m[3] = {GetBValue(kMagenta), GetGValue(kMagenta), GetRValue(kMagenta)};
-    for (int y = 0; y < fit.Height; ++y) {
-        const std::uint8_t* s = scaled.Colour.Row(y);
-        const std::uint8_t* a = scaled.Alpha.Row(y);
-        std::uint8_t* d = FBitmap.Row(y);
-        for (int x = 0; x < fit.Width; ++x, s += 3, d += 3) {
-            const unsigned al = a[x];
-            for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((s[c] * al + m[c] * (255 - al) + 127) / 255);
-        }
-    }
-    FImage = ToImage(FBitmap);
+    FBitmap = FlattenOver(scaled, kMagenta);
+    FImage = RasterToImage(FBitmap);
     FShown = true;
     update();
 }
@@ -177,9 +159,7 @@ void TMainForm::UpdateNavigator() {
     TPicSheet* d = DocumentShown() ? ActiveDocument() : nullptr;
     if (!d) return;
     // 1. The zoom slider follows without setting the zoom again.
-    FQuietZoomSlider = true;
-    FZoomSlider->SetValue(int(RoundEven(d->Zoom())));
-    FQuietZoomSlider = false;
+    FZoomSlider->SetValueSilently(int(RoundEven(d->Zoom())));
     // 2, 3. The visible-area rectangle.
     if (TPicSheetTab* tab = TabOf(d->Slot)) FNavigator->SetVisibleArea(tab->Pic()->VisiblePictureRect());
     // 4.

@@ -124,4 +124,19 @@ void CopyAs24Bit(TRaster& dst, const TRaster& src) {
 
 void CopyAs24Bit(TRaster& dst, const TLayerBitmap& src) { dst = src.Colour; }
 
+TRaster FlattenOver(const TLayerBitmap& src, TColor background) {
+    TRaster out(src.Width(), src.Height());
+    const unsigned bg[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+    for (int y = 0; y < src.Height(); ++y) {
+        const std::uint8_t* s = src.Colour.Row(y);
+        const std::uint8_t* a = src.Alpha.Row(y);
+        std::uint8_t* d = out.Row(y);
+        for (int x = 0; x < src.Width(); ++x, s += 3, d += 3) {
+            const unsigned al = a[x];
+            for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((s[c] * al + bg[c] * (255 - al) + 127) / 255);
+        }
+    }
+    return out;
+}
+
 } // namespace lumivra

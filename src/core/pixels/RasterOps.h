@@ -27,5 +27,8 @@ int CountColours(const TRaster& raster);
 void CopyAs24Bit(TRaster& dst, const TRaster& src);
 // dst takes the layer's size and its colour pixels (alpha is dropped).
 void CopyAs24Bit(TRaster& dst, const TLayerBitmap& src);
+// The layer drawn through its alpha over a plain background: per channel
+// (c x a + background x (255 - a) + 127) / 255.
+TRaster FlattenOver(const TLayerBitmap& src, TColor background);
 
 } // namespace lumivra

@@ -114,3 +114,13 @@ TEST(RasterOps, CopyAs24BitTakesSizeAndPixels) {
     CopyAs24Bit(other, dst);
     EXPECT_EQ(other, dst);
 }
+
+TEST(RasterOps, FlattenOverMixesThroughAlpha) {
+    TLayerBitmap layer(3, 1, RGB(200, 100, 0), 255);
+    layer.Alpha.Row(0)[1] = 128;
+    layer.Alpha.Row(0)[2] = 0;
+    const TRaster out = FlattenOver(layer, RGB(0, 0, 255));
+    EXPECT_EQ(out.GetColor(0, 0), RGB(200, 100, 0));
+    EXPECT_EQ(out.GetColor(1, 0), RGB(100, 50, 127));  // (200 x 128 + 127) / 255 = 100 ...
+    EXPECT_EQ(out.GetColor(2, 0), RGB(0, 0, 255));
+}
