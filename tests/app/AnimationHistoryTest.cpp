@@ -13,9 +13,9 @@
 #include "app/controls/LabelValue.h"
 #include "app/document/ImageView.h"
 #include "app/document/PicSheetTab.h"
-#include "app/main/AnimationPanel.h"
-#include "app/main/HistoryPanel.h"
-#include "app/main/LayersPanel.h"
+#include "app/panels/AnimationPanel.h"
+#include "app/panels/HistoryPanel.h"
+#include "app/panels/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "core/picture/DocumentTable.h"
 

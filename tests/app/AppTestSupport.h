@@ -7,8 +7,8 @@
 #include <deque>
 #include <functional>
 
-#include "app/main/Paths.h"
-#include "app/main/Prompt.h"
+#include "app/services/Paths.h"
+#include "app/services/Prompt.h"
 #include "core/io/PictureIO.h"
 
 namespace lumivra::test {

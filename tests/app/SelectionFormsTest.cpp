@@ -7,7 +7,7 @@
 #include "app/controls/LabelValue.h"
 #include "app/document/ColorRangeForm.h"
 #include "app/document/ModifySelectionForm.h"
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 #include "core/picture/PicSheet.h"
 
 using namespace lumivra;

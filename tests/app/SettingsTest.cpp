@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "AppTestSupport.h"
-#include "app/main/Settings.h"
+#include "app/services/Settings.h"
 
 using namespace lumivra;
 

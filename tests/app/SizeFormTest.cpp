@@ -10,7 +10,7 @@
 
 #include "app/document/PaperSizeForm.h"
 #include "app/document/SizeForm.h"
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 #include "core/picture/PicSheet.h"
 
 using namespace lumivra;

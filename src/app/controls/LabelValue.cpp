@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 
 namespace lumivra {
 

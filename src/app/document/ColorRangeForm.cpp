@@ -11,7 +11,7 @@
 #include "app/controls/DialogButtons.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/Clipboard.h"
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 #include "core/picture/PicSheet.h"
 #include "core/picture/SelectionCommands.h"
 #include "core/pixels/MaskOps.h"

@@ -11,7 +11,7 @@
 
 #include "app/controls/DialogButtons.h"
 #include "app/controls/LabelValue.h"
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 #include "core/picture/BlendModes.h"
 #include "core/picture/LayerCommands.h"
 #include "core/picture/PicSheet.h"

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/document/ImageView.h"
-#include "app/main/Settings.h"
+#include "app/services/Settings.h"
 #include "core/picture/Compositor.h"
 
 namespace lumivra {

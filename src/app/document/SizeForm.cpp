@@ -14,7 +14,7 @@
 
 #include "app/controls/DialogButtons.h"
 #include "app/document/NewPictureForm.h"
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 #include "core/picture/PicSheet.h"
 #include "core/picture/SizeCommands.h"
 #include "core/pixels/PixelMath.h"

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
-#include "app/main/Paths.h"
+#include "app/services/Paths.h"
 
 namespace lumivra {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/main/Commands.h"
-#include "app/main/Settings.h"
+#include "app/services/Settings.h"
 
 class QAbstractButton;
 class QAction;

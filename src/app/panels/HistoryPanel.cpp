@@ -1,4 +1,4 @@
-#include "app/main/HistoryPanel.h"
+#include "app/panels/HistoryPanel.h"
 
 #include <QHeaderView>
 #include <QPainter>

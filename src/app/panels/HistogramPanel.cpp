@@ -1,4 +1,4 @@
-#include "app/main/HistogramPanel.h"
+#include "app/panels/HistogramPanel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/main/AnimationPanel.h"
+#include "app/panels/AnimationPanel.h"
 
 #include <QHBoxLayout>
 #include <QImage>

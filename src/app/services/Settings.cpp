@@ -1,4 +1,4 @@
-#include "app/main/Settings.h"
+#include "app/services/Settings.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/main/Paths.h"
+#include "app/services/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/main/ViewPanels.h"
+#include "app/panels/ViewPanels.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,9 +10,9 @@
 #include "app/document/Clipboard.h"
 #include "app/document/ImageView.h"
 #include "app/document/PicSheetTab.h"
-#include "app/main/HistogramPanel.h"
+#include "app/panels/HistogramPanel.h"
 #include "app/main/MainForm.h"
-#include "app/main/PixelPreview.h"
+#include "app/panels/PixelPreview.h"
 #include "core/picture/DocumentTable.h"
 #include "core/picture/PicSheet.h"
 #include "core/pixels/PixelMath.h"

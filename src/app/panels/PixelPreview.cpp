@@ -1,4 +1,4 @@
-#include "app/main/PixelPreview.h"
+#include "app/panels/PixelPreview.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/main/Prompt.h"
+#include "app/services/Prompt.h"
 
 #include <QApplication>
 #include <QDialog>

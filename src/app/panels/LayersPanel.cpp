@@ -1,4 +1,4 @@
-#include "app/main/LayersPanel.h"
+#include "app/panels/LayersPanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 #include "app/document/Clipboard.h"
 #include "app/document/LayerPropertiesForm.h"
 #include "app/main/MainForm.h"
-#include "app/main/Settings.h"
+#include "app/services/Settings.h"
 #include "core/picture/BlendModes.h"
 #include "core/picture/LayerCommands.h"
 #include "core/picture/PicSheet.h"
