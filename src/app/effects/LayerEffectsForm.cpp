@@ -1,6 +1,8 @@
 #include "app/effects/LayerEffectsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +13,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <thread>
 
 #include "app/controls/AngleButton.h"
 #include "app/controls/LabelValue.h"
@@ -429,6 +434,7 @@ bool TLEffectsForm::Execute(TPicSheet& doc) {
 }
 
 void TLEffectsForm::ApplyClick() {
+    if (FApplying) return;
     if (!FDoc || FDoc->Pic.LayerCount() == 0) {
         accept();
         return;
@@ -436,21 +442,53 @@ void TLEffectsForm::ApplyClick() {
     TPicSheet& doc = *FDoc;
     doc.RecordAction("Layer Effects", false);
     if (FEffects.AnyOn()) {
-        // The effects run on a copy, so a failure leaves the layer as it was.
-        TLayer& layer = doc.Pic.CurrentLayer();
-        TLayerBitmap work = layer.Bitmap;
-        try {
-            ApplyLayerEffects(work, FEffects, [](int percent) { ReportProgress(percent); });
-        } catch (const std::exception& e) {
-            ReportProgress(100);
-            TPrompt::Error(e);
+        // The effects run on a copy of the layer on a thread of their own, while this window
+        // keeps painting and the status bar shows the progress; the copy goes back into the
+        // layer the command started on only when every effect is done.
+        const int index = doc.Pic.Layers.CurrentIndex();
+        TLayerBitmap work = doc.Pic.CurrentLayer().Bitmap;
+        const TLayerEffects effects = FEffects;
+        std::exception_ptr failure;
+        FApplying = true;
+        setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QEventLoop loop;
+        std::thread worker([&] {
+            try {
+                ApplyLayerEffects(work, effects, [this](int percent) {
+                    QMetaObject::invokeMethod(this, [percent] { ReportProgress(percent); }, Qt::QueuedConnection);
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        QCoreApplication::sendPostedEvents(this);  // the last progress reports
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+        FApplying = false;
+        ReportProgress(100);
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                TPrompt::Error(e);  // the layer is as it was
+            }
             return;
         }
-        ReportProgress(100);
-        layer.Bitmap = std::move(work);
-        doc.Changed(layer.Bounds());
+        if (index >= 0 && index < doc.Pic.LayerCount()) {
+            TLayer& layer = doc.Pic.Layers[index];
+            layer.Bitmap = std::move(work);
+            doc.Changed(layer.Bounds());
+        }
     }
     accept();
+}
+
+void TLEffectsForm::reject() {
+    if (!FApplying) QDialog::reject();  // the layer is being worked on: wait for it
 }
 
 } // namespace lumivra

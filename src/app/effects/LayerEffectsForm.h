@@ -97,6 +97,9 @@ public:
     // Asks for a colour; the program's colour selector unless a test sets another.
     std::function<bool(TColor&, const QString&)> ColorPick;
 
+    // Closing (Cancel, Escape) waits while Apply works on the layer.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -120,6 +123,7 @@ private:
     std::vector<TRaster> FTextures;
     TLayerBitmap FPreviewBitmap;
     TPicSheet* FDoc = nullptr;
+    bool FApplying = false;
 
     QListWidget* FList;
     QStackedWidget* FGroups;

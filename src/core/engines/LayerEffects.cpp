@@ -172,22 +172,27 @@ void OutlinePass(TLayerBitmap& bitmap, TColor colour, int value) {
     for (std::uint32_t p : marks) bitmap.Alpha.Data()[p] = v;
 }
 
-void Outline(TLayerBitmap& bitmap, int width, TColor colour) {
-    for (int i = 0; i < width; ++i) OutlinePass(bitmap, colour, 255);
+void Outline(TLayerBitmap& bitmap, int width, TColor colour, const TLayerFxProgress& progress) {
+    for (int i = 0; i < width; ++i) {
+        OutlinePass(bitmap, colour, 255);
+        if (progress) progress((i + 1) * 100 / width);
+    }
 }
 
-void GradientEdges(TLayerBitmap& bitmap, const TZenthGradient& gradient, int rings, bool inverse) {
+void GradientEdges(TLayerBitmap& bitmap, const TZenthGradient& gradient, int rings, bool inverse,
+                   const TLayerFxProgress& progress) {
     TGradientColor c = FallbackColour(gradient);
     for (int i = 0; i < rings; ++i) {
         double position = double(rings - i) * 100.0 / rings;
         if (inverse) position = 100.0 - position;
         gradient.ColorAt(position, c);  // beyond the last stop: the previous colour stays
         OutlinePass(bitmap, GradientRgb(c), ClampByte(c.Opacity));
+        if (progress) progress((i + 1) * 100 / rings);
     }
 }
 
 void Backlight(TLayerBitmap& bitmap, const TZenthGradient& gradient, int angle, int distance, int expand, int blur,
-               int spacing) {
+               int spacing, const TLayerFxProgress& progress) {
     if (bitmap.Empty()) return;
     spacing = std::max(spacing, 1);  // a step must move on
     const int w = bitmap.Width(), h = bitmap.Height();
@@ -235,6 +240,7 @@ void Backlight(TLayerBitmap& bitmap, const TZenthGradient& gradient, int angle, 
                 }
             },
             std::int64_t(w) * 4);
+        if (progress) progress(int(std::min<long long>(k, distance) * 100 / distance));
     }
 }
 
@@ -362,24 +368,31 @@ void DropShadow(TLayerBitmap& bitmap, int angle, int radius, int blur, int opaci
     }
 }
 
-void ApplyLayerEffects(TLayerBitmap& bitmap, const TLayerEffects& e, const std::function<void(int)>& progress) {
+void ApplyLayerEffects(TLayerBitmap& bitmap, const TLayerEffects& e, const TLayerFxProgress& progress) {
     const bool on[8] = {e.TexturizeOn, e.EmbossOn, e.ChromeOn, e.GradientEdgesOn,
                         e.BacklightOn, e.OutlineOn, e.OuterGlowOn, e.DropShadowOn};
     int total = 0, done = 0;
     for (bool b : on) total += b ? 1 : 0;
+    int last = -1;
+    // Reports the overall percent once it moved: part percent of the current effect's share.
+    auto report = [&](int part) {
+        const int overall = (done * 100 + part) / std::max(total, 1);
+        if (progress && overall != last) progress(last = overall);
+    };
+    const TLayerFxProgress inner = progress ? TLayerFxProgress(report) : TLayerFxProgress();
     auto step = [&] {
+        report(100);
         ++done;
-        if (progress) progress(done * 100 / total);
     };
     if (e.TexturizeOn) Texturize(bitmap, e.Texture, e.TextureScale, e.TextureOpaque), step();
     if (e.EmbossOn) Emboss(bitmap, e.EmbossAngle, e.EmbossWidth, e.EmbossOpacity, e.EmbossBlur), step();
     if (e.ChromeOn) Chrome(bitmap, e.ChromeAngle, e.ChromeWidth, e.ChromeOpacity, e.ChromeBlur), step();
-    if (e.GradientEdgesOn) GradientEdges(bitmap, e.EdgesGradient, e.EdgeRings, e.EdgesInverse), step();
+    if (e.GradientEdgesOn) GradientEdges(bitmap, e.EdgesGradient, e.EdgeRings, e.EdgesInverse, inner), step();
     if (e.BacklightOn)
         Backlight(bitmap, e.BacklightGradient, e.BacklightAngle, e.BacklightDistance, e.BacklightExpand,
-                  e.BacklightBlur, e.BacklightSpacing),
+                  e.BacklightBlur, e.BacklightSpacing, inner),
             step();
-    if (e.OutlineOn) Outline(bitmap, e.OutlineWidth, e.OutlineColor), step();
+    if (e.OutlineOn) Outline(bitmap, e.OutlineWidth, e.OutlineColor, inner), step();
     if (e.OuterGlowOn) OuterGlow(bitmap, e.GlowRadius, e.GlowBlur, e.GlowColor), step();
     if (e.DropShadowOn)
         DropShadow(bitmap, e.ShadowAngle, e.ShadowRadius, e.ShadowBlur, e.ShadowOpacity, e.ShadowColor), step();

@@ -41,18 +41,22 @@ void Chrome(TLayerBitmap& bitmap, int angle, int width, int opacity, int blur);
 // columns bottom to top, the previous value carried from line to line), the three pixels just
 // outside take colour (where the shape is transparent) and alpha value.
 void OutlinePass(TLayerBitmap& bitmap, TColor colour, int value);
+// Progress of one effect, 0..100, for the effects that loop (optional).
+using TLayerFxProgress = std::function<void(int)>;
+
 // width passes in the colour, alpha 255.
-void Outline(TLayerBitmap& bitmap, int width, TColor colour);
+void Outline(TLayerBitmap& bitmap, int width, TColor colour, const TLayerFxProgress& progress = {});
 // rings passes, ring i (0 = next to the shape) in the gradient's colour and opacity at
 // (rings - i) * 100 / rings, or 100 minus that when inverse.
-void GradientEdges(TLayerBitmap& bitmap, const TZenthGradient& gradient, int rings, bool inverse);
+void GradientEdges(TLayerBitmap& bitmap, const TZenthGradient& gradient, int rings, bool inverse,
+                   const TLayerFxProgress& progress = {});
 
 // Backlight: the blurred alpha stretched (nearest pixel) by expand percent and shifted
 // against the direction in steps of spacing up to distance, each step painting the shape's
 // surroundings in the gradient's colour at step / distance and raising the alpha to the
 // gradient's opacity there. Later steps paint over earlier ones.
 void Backlight(TLayerBitmap& bitmap, const TZenthGradient& gradient, int angle, int distance, int expand, int blur,
-               int spacing);
+               int spacing, const TLayerFxProgress& progress = {});
 
 // Outer glow: a disc of diameter radius div 2 * 2 + 1 stamped on every edge of the shape
 // (alpha jumping by more than 128 in either direction) makes the new alpha after blurring;
@@ -122,9 +126,9 @@ struct TLayerEffects {
 };
 
 // Runs every ticked effect in the fixed order on the bitmap. progress (optional) hears
-// 0..100 as the effects finish; nothing ticked changes nothing.
-void ApplyLayerEffects(TLayerBitmap& bitmap, const TLayerEffects& effects,
-                       const std::function<void(int)>& progress = {});
+// 0..100 as the effects go (each ticked effect has an equal share); nothing ticked changes
+// nothing.
+void ApplyLayerEffects(TLayerBitmap& bitmap, const TLayerEffects& effects, const TLayerFxProgress& progress = {});
 
 // The bitmap the dialog's preview starts from: grey 0x808080 with alpha 0, and the opaque
 // 45 x 45 square from (45, 45).

@@ -403,7 +403,8 @@ TEST(LayerEffects, FixedOrderAndProgress) {
     Outline(b, 2, e.OutlineColor);
     DropShadow(b, e.ShadowAngle, e.ShadowRadius, e.ShadowBlur, e.ShadowOpacity, e.ShadowColor);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(reports, (std::vector<int>{50, 100}));
+    // Two effects, the outline in two rings: a quarter, a half (outline done), all.
+    EXPECT_EQ(reports, (std::vector<int>{25, 50, 100}));
 }
 
 TEST(LayerEffects, PreviewShape) {
