@@ -119,6 +119,11 @@ TLFForm::TLFForm(QWidget* parent)
 
 TLFForm::~TLFForm() = default;
 
+void TLFForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FOk->setFocus();
+}
+
 TLabelValue* TLFForm::AddSlider(const QString& name, const QString& caption, int lo, int hi, int value) {
     auto* s = new TLabelValue;
     s->setObjectName(name);

@@ -84,6 +84,10 @@ public:
     QPushButton* OkButton() const { return FOk; }
     QPushButton* CancelButton() const { return FCancel; }
 
+protected:
+    // The window opens with OK focused (a slider's edit box would take the Escape key).
+    void showEvent(QShowEvent* e) override;
+
 private:
     TLabelValue* AddSlider(const QString& name, const QString& caption, int lo, int hi, int value);
     void SlidersChanged();
