@@ -13,6 +13,8 @@ namespace lumivra {
 
 namespace {
 
+constexpr float kMinStrength = 2.0f;
+
 // In-place ISEF along one line of n values with stride `step`: r1 + r2 - x, where
 // r1[i] = x[i] + b r1[i-1] and r2[i] = x[i] + b r2[i+1], the border values repeated for ever.
 void IsefLine(float* v, int n, std::size_t step, float b, std::vector<float>& tmp) {
@@ -162,10 +164,11 @@ void ShenCastanEdges(TRaster& raster, const TShenCastanParams& p) {
             break;
         }
     }
-    // The bin's lower edge, so that the strongest pixels themselves pass; strength 0 is
-    // never an edge.
-    const float high = std::max(float(hiBin) / 4.0f, 0.25f);
-    const float low = p.Hysteresis ? high / 2 : high;
+    // The bin's lower edge, so that the strongest pixels themselves pass. A difference of
+    // less than two grey levels is never an edge: in smooth gradients the Laplacian crosses
+    // zero at every quantisation step.
+    const float high = std::max(float(hiBin) / 4.0f, kMinStrength);
+    const float low = p.Hysteresis ? std::max(high / 2, kMinStrength) : high;
     std::vector<std::uint8_t> edge(N, 0);
     std::vector<int> stack;
     for (std::size_t i = 0; i < N; ++i) {

@@ -23,7 +23,8 @@ struct TShenCastanParams {
 // of smoothed minus original; a pixel is a candidate where that sign is positive and turns
 // to zero at a neighbour toward which the luma rises (or away from which it falls); its
 // strength is the difference of the luma means over the window's positive and non-positive
-// parts. The high threshold is the strength below which Ratio of all pixels lie.
+// parts. The high threshold is the strength below which Ratio of all pixels lie; strengths
+// below 2 grey levels never count.
 void ShenCastanEdges(TRaster& raster, const TShenCastanParams& p);
 
 } // namespace lumivra
