@@ -153,7 +153,14 @@ void TAdjustForm::Prepare(TPicSheet& doc, const TAdjustment& adjustment, const T
     QString title = QString::fromStdString(adjustment.Caption);
     while (title.endsWith(QLatin1Char('.'))) title.chop(1);
     setWindowTitle(title);
-    FPages->setCurrentWidget(PageFor(adjustment));
+    QWidget* page = PageFor(adjustment);
+    FPages->setCurrentWidget(page);
+    // The window takes the size of the page shown, not of the largest page.
+    for (int i = 0; i < FPages->count(); ++i)
+        FPages->widget(i)->setSizePolicy(FPages->widget(i) == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                         FPages->widget(i) == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    FPages->adjustSize();
+    adjustSize();
 
     // The small copy: the working area (or the whole layer for layer-wide work), fitted into
     // the preview box.
