@@ -14,12 +14,12 @@ namespace {
 // One output row from three padded source rows (each W + 2 pixels: the border pixel
 // repeated at both ends).
 void ConvolveRow(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, std::uint8_t* out,
-                 int width, const TKernel3x3& k, int divisor) {
+                 int width, const TKernel3x3& k, int divisor, std::vector<int>& acc) {
     const std::uint8_t* rows[3] = {up, mid, down};
     const int n = width * 3;
     // Sums in 32-bit integers over the row; the loops are simple enough for the compiler to
     // vectorise.
-    std::vector<int> acc(std::size_t(n), 0);
+    acc.assign(std::size_t(n), 0);
     int* a = acc.data();
     for (int r = 0; r < 3; ++r) {
         const std::uint8_t* s = rows[r];
@@ -56,10 +56,11 @@ void Convolve3x3(TRaster& raster, const TKernel3x3& kernel) {
         H,
         [&](int first, int last) {
             std::vector<std::uint8_t> buf(padded * 3);
+            std::vector<int> acc;
             std::uint8_t* rows[3] = {buf.data(), buf.data() + padded, buf.data() + 2 * padded};
             for (int y = first; y < last; ++y) {
                 for (int r = 0; r < 3; ++r) PadRow(src.Row(std::clamp(y + r - 1, 0, H - 1)), W, rows[r]);
-                ConvolveRow(rows[0], rows[1], rows[2], raster.Row(y), W, kernel, divisor);
+                ConvolveRow(rows[0], rows[1], rows[2], raster.Row(y), W, kernel, divisor, acc);
             }
         },
         std::int64_t(W) * 27);
