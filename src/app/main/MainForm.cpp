@@ -36,6 +36,7 @@
 #include "app/controls/ZenthColorDialog.h"
 #include "app/document/ColorPick.h"
 #include "app/effects/LayerFxCommands.h"
+#include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
@@ -492,6 +493,7 @@ void TMainForm::BindCommands() {
     BindLayerCommands(*this);
     BindViewPanels(*this);
     BindLayerFxCommands(*this);
+    BindAdjustCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
