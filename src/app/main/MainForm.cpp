@@ -36,6 +36,7 @@
 #include "app/controls/ZenthColorDialog.h"
 #include "app/document/ColorPick.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/effects/FilterCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -490,6 +491,7 @@ void TMainForm::BindCommands() {
     BindAnimationCommands(*this);
     BindLayerCommands(*this);
     BindViewPanels(*this);
+    BindFilterCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
