@@ -276,17 +276,21 @@ private slots:
         TFixture f;
         const TRaster before = f.Layer();
         const int entries = f.Doc->History.Count();
-        bool previewChanged = false;
+        bool previewChanged = false, escaped = false;
         f.Prompts.OnDialog = [&](QDialog& d) {
             TFilterForm* ff = As<TFilterForm>(d);
             ff->P(1)->SetValue(6);
             ff->WaitPreview();
             previewChanged = !(ff->Preview() == ff->Original());
-            QTest::keyClick(&d, Qt::Key_Escape);  // Esc is a Cancel too
+            // Esc is a Cancel too, also while a value box has the focus.
+            QSignalSpy rejected(&d, &QDialog::rejected);
+            QTest::keyClick(As<TFilterForm>(d)->P(1)->Edit(), Qt::Key_Escape);
+            escaped = rejected.count() == 1;
             return d.result();
         };
         f.Run("Filters|Stylize|Mosaic..");
         QVERIFY(previewChanged);
+        QVERIFY(escaped);
         QCOMPARE(f.Layer(), before);
         QCOMPARE(f.Doc->History.Count(), entries + 1);
         QCOMPARE(f.LastEntry(), QStringLiteral("Mosaic"));
