@@ -153,7 +153,17 @@ bool TLabelValue::FilterKey(const QString& text, int caret, QChar& ch) {
 bool TLabelValue::eventFilter(QObject* watched, QEvent* e) {
     if (watched == FEdit && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return false;
+        // Keys that act on the dialog rather than type into the box pass too, so Enter and
+        // Esc still reach the dialog's OK and Cancel while the box has the focus.
+        switch (k->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: return false;
+        default: break;
+        }
         const QString t = k->text();
         if (t.isEmpty()) return false;  // arrows, Delete, Home, ...: not typed characters
         QChar ch = t.at(0);
