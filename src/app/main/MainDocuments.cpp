@@ -71,6 +71,15 @@ QString SniffExtension(const QByteArray& b) {
 
 bool TMainDocumentHost::Confirm(const std::string& text) { return TPrompt::Ask(FromStd(text)); }
 
+TAnswer TMainDocumentHost::AskYesNoCancel(const std::string& text) {
+    switch (TPrompt::AskYesNoCancel(FromStd(text))) {
+    case TPrompt::TChoice::Yes: return TAnswer::Yes;
+    case TPrompt::TChoice::No: return TAnswer::No;
+    case TPrompt::TChoice::Cancel: break;
+    }
+    return TAnswer::Cancel;
+}
+
 void TMainDocumentHost::Notice(const std::string& text) { TPrompt::Notice(FromStd(text)); }
 
 std::optional<std::string> TMainDocumentHost::AskSaveFileName(TPicSheet&, const std::string& title,
@@ -86,7 +95,7 @@ bool TMainDocumentHost::MultiImageSave(TPicSheet& doc, const std::string& target
     std::vector<TPictureImage> images;
     const TLayerStack& layers = doc.Pic.Layers;
     for (int i = 0; i < layers.Count(); ++i) images.push_back({layers[i].Bitmap, doc.FrameDelay});
-    WritePicture(target, images);
+    WritePicture(target, images, doc.WriteOptions);
     return true;
 }
 
@@ -95,9 +104,8 @@ void TMainDocumentHost::RefreshMainWindow() { FForm->RefreshMainWindow(); }
 std::unique_ptr<TDocumentTable> MakeDocumentTable(IDocumentHost* host) {
     auto table = std::make_unique<TDocumentTable>(host);
     table->Files.Read = [](const std::string& path) { return ToOpened(ReadPicture(path)); };
-    table->Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet&) {
-        WritePicture(path, {TPictureImage{picture, 0}});
-    };
+    // Writing stays the table's own: it passes the document's write options (encoder
+    // settings, colour profile, EXIF data) to the writer.
     return table;
 }
 
@@ -126,7 +134,13 @@ void BindDocumentCommands(TMainForm& form) {
     });
 }
 
-void CloseAllDocumentsForExit(TMainForm& form) { form.Documents().CloseAll(); }
+bool CloseAllDocumentsForExit(TMainForm& form) {
+    form.Documents().Options.ShowChangesNotSaved = form.Settings().ShowChangesNotSaved;
+    bool closed = false;
+    RunCommand([&] { closed = form.Documents().CloseAll(); });
+    form.RefreshMainWindow();
+    return closed;
+}
 
 // ---------------------------------------------------------------- web addresses
 
@@ -311,6 +325,10 @@ void TMainForm::RefreshMainWindow() {
         FPixelPreview->Refresh(nullptr);
     }
     FHistogram->Refresh(d);
+    // The title names the picture shown: the tab's file name without its folder.
+    const QString title = d ? FromStd(TDocumentTable::FileNameOnly(d->FileName)) + QStringLiteral(" - Lumivra")
+                            : QStringLiteral("Lumivra");
+    if (windowTitle() != title) setWindowTitle(title);
     FDocs->Options.CurrentTool = ToStd(FCurrentTool);
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FZoomSlider->setVisible(shown);
@@ -345,8 +363,6 @@ bool TMainForm::OpenPicture(const QString& name) {
                                  std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char(':'))));
         if (!web && cut >= 0) FSettings.OpenPath = name.left(cut + 1);
         QApplication::setApplicationDisplayName(QString());
-        setWindowTitle(name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1) +
-                       QStringLiteral(" - Lumivra"));
         FDocs->Options.CurrentTool = ToStd(FCurrentTool);
         FDocs->Options.WindowWidth = width();
         FDocs->Options.WindowHeight = height();
@@ -367,9 +383,11 @@ bool TMainForm::OpenWebPicture(const QString& address) {
     const QString file = DownloadPicture(address);
     std::vector<TPictureImage> images;
     TExifData exif;
+    TPictureMetadata metadata;
     try {
         images = ReadPicture(ToStd(file));
         exif = ReadExif(ToStd(file));
+        metadata = ReadPictureMetadata(ToStd(file));
     } catch (const std::exception& e) {
         QFile::remove(file);
         throw ELumivraError(ToStd(QStringLiteral("The address does not hold a picture that can be read: %1\n%2")
@@ -377,7 +395,7 @@ bool TMainForm::OpenWebPicture(const QString& address) {
     }
     QFile::remove(file);
     const bool animated = TDocumentTable::UpperExtension(ToStd(address)) == ".GIF" && images.size() > 1;
-    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated, std::move(exif));
+    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated, std::move(exif), std::move(metadata));
     return true;
 }
 

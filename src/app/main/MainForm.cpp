@@ -343,7 +343,6 @@ void TMainForm::BuildBars() {
     FZoomSlider->SetMax(1600);
     FZoomSlider->SetValue(100);
     FZoomSlider->SetCaption(QStringLiteral("Zoom"));
-    FZoomSlider->setFixedHeight(25);
     FZoomSlider->OnChange = [this](TLabelValue* v) {
         if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) SetDocumentZoom(*this, *d, v->Value());
     };
@@ -474,8 +473,8 @@ void TMainForm::BindCommands() {
     SetCommandHandler(QStringLiteral("File|Save as"), [this] { SaveAsCommand(); });
     SetCommandHandler(QStringLiteral("File|Save All"), [this] { SaveAllCommand(); });
     SetCommandHandler(QStringLiteral("File|Exit"), [this] {
-        CloseAllCommand();
-        close();
+        // A picture kept open (Cancel, or a save that did not happen) stops the exit.
+        if (CloseAllDocumentsForExit(*this)) close();
     });
     SetCommandHandler(QStringLiteral("View|Zoom in"), [this] { ZoomBy(2.0); });
     SetCommandHandler(QStringLiteral("View|Zoom out"), [this] { ZoomBy(0.5); });
@@ -708,10 +707,11 @@ void TMainForm::ContextHelpRequest() {
 
 void TMainForm::closeEvent(QCloseEvent* e) {
     if (!FShutDown) {
-        // Every open document may ask to save; a failure ends the loop without a message.
-        try {
-            CloseAllDocumentsForExit(*this);
-        } catch (...) {
+        // Every open document may ask to save. Cancel, or a save that was not written (its
+        // error shown), keeps that picture open and the program running.
+        if (!CloseAllDocumentsForExit(*this)) {
+            e->ignore();
+            return;
         }
         SyncTabs();
         FShutDown = true;

@@ -214,6 +214,26 @@ void ApplyIccProfile(TRaster& raster, const TBytes& profile) {
     }
 }
 
+TProfiledPicture::TProfiledPicture(const TLayerBitmap& bitmap, const TBytes& profile) : FSource(bitmap) {
+    if (profile.empty() || bitmap.Empty()) return;
+    cmsSetLogErrorHandler(&SilenceLcms);
+    std::unique_ptr<void, TProfileCloser> out(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    if (!out || cmsGetColorSpace(out.get()) != cmsSigRgbData) return;
+    char description[256] = {};
+    cmsGetProfileInfoASCII(out.get(), cmsInfoDescription, "en", "US", description, sizeof description);
+    if (!std::strstr(description, "sRGB")) {
+        std::unique_ptr<void, TProfileCloser> srgb(cmsCreate_sRGBProfile());
+        std::unique_ptr<void, TTransformCloser> t(
+            cmsCreateTransform(srgb.get(), TYPE_BGR_8, out.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
+        if (!t) return;  // a profile that cannot take colours is not embedded
+        FConverted = std::make_unique<TLayerBitmap>(bitmap);
+        for (int y = 0; y < FConverted->Height(); ++y)
+            cmsDoTransform(t.get(), FConverted->Colour.Row(y), FConverted->Colour.Row(y),
+                           cmsUInt32Number(FConverted->Width()));
+    }
+    FProfile = profile;
+}
+
 TCmykTransform::TCmykTransform(const TBytes& profile, bool inverted) {
     if (profile.empty()) return;
     cmsSetLogErrorHandler(&SilenceLcms);

@@ -4,6 +4,7 @@
 // ReadPicture puts the file name in front.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,23 @@ TPalettedImage ReducePalette(const TLayerBitmap& bitmap, int colours, bool keepA
 // Colour profiles: converts the colour in place from the embedded profile to sRGB. Profiles
 // that cannot be read, or that do not fit the pixels, are ignored.
 void ApplyIccProfile(TRaster& raster, const TBytes& profile);
+
+// Writing with a colour profile (TWriteOptions::IccProfile): the pixels the program holds are
+// sRGB, so an RGB profile is embedded and the colours converted to it; a profile describing
+// sRGB is embedded as it is (reading skipped it too). Profiles that cannot be read or are
+// not RGB profiles (grey, CMYK: the pixels were converted from them when read) are dropped:
+// Profile is then empty and Bitmap the picture unchanged.
+class TProfiledPicture {
+public:
+    TProfiledPicture(const TLayerBitmap& bitmap, const TBytes& profile);
+    const TLayerBitmap& Bitmap() const { return FConverted ? *FConverted : FSource; }
+    const TBytes& Profile() const { return FProfile; }
+
+private:
+    const TLayerBitmap& FSource;
+    std::unique_ptr<TLayerBitmap> FConverted;
+    TBytes FProfile;
+};
 
 // Converts rows of CMYK samples to sRGB through an embedded CMYK profile. Empty (Valid()
 // false) when the profile cannot be read or is not a CMYK profile.

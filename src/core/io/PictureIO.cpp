@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/io/Metadata.h"
 #include "core/io/PictureFormats.h"
 #include "core/pixels/RasterOps.h"
 
@@ -274,7 +275,15 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
             throw ELumivraError(FileError(path, "the picture's alpha channel does not match its size"));
     }
     try {
-        return format->Encode(images, options, LowerExtension(path));
+        std::vector<std::uint8_t> bytes = format->Encode(images, options, LowerExtension(path));
+        // The EXIF data kept from the file the picture came from, true for what is written.
+        if (!options.Exif.empty() &&
+            (format->Name == "JPEG" || format->Name == "PNG" || format->Name == "TIFF" || format->Name == "WEBP")) {
+            const TLayerBitmap& first = images.front().Bitmap;
+            const std::vector<std::uint8_t> exif = ExifForSaving(options.Exif, first.Width(), first.Height());
+            if (!exif.empty()) bytes = EmbedExif(bytes, exif);
+        }
+        return bytes;
     } catch (const ELumivraError& e) {
         throw ELumivraError(FileError(path, e.what()));
     } catch (const std::bad_alloc&) {

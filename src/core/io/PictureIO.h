@@ -49,6 +49,14 @@ struct TWriteOptions {
     // WebP
     int WebpQuality = 80;                 // 1..100
     bool WebpLossless = false;
+    // What the file the picture came from held besides its pixels, written back by the JPEG,
+    // PNG, TIFF and WebP writers (a document opened from a file keeps them here):
+    // the embedded colour profile (the pixels are converted from sRGB to it; see
+    // io::TProfiledPicture) and the EXIF data as a TIFF-structured block ("II*" or "MM*"),
+    // written with exiv2 with the orientation, the pixel size and the thumbnail made true
+    // for the picture written (core/io/Metadata.h).
+    std::vector<std::uint8_t> IccProfile;
+    std::vector<std::uint8_t> Exif;
 };
 
 // Reads every image of the file (format chosen by extension, any letter case).

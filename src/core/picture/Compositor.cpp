@@ -63,16 +63,6 @@ void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* 
     for (auto& th : pool) th.join();
 }
 
-TLayerBitmap FlattenForSaving(const TLayerStack& layers) {
-    if (layers.Count() == 0) return {};
-    const TLayer& base = layers[0];
-    TLayerBitmap out = base.Bitmap;
-    for (int i = 1; i < layers.Count(); ++i) {
-        const TLayer& l = layers[i];
-        if (!l.Visible) continue;
-        DrawLayerOnto(l, out, base.PosX, base.PosY);
-    }
-    return out;
-}
+TLayerBitmap FlattenForSaving(const TLayerStack& layers) { return FlattenVisible(layers); }
 
 } // namespace lumivra

@@ -30,9 +30,9 @@ void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* 
                    std::ptrdiff_t dstStride, TColor background);
 
 // The composite as a 24-bit-plus-alpha bitmap of the picture's size (layer 0's size), what
-// a single-image file receives: every visible layer drawn in turn onto a copy of layer 0
-// (layer 0's own alpha kept, then the union of coverages). Layer 0 is copied even when it
-// is hidden, and its own opacity does not apply (it has nothing below it).
+// a single-image file receives: FlattenVisible, the same picture "Flattern image" makes, so
+// a file shows what the picture shows (a hidden layer 0 is left out, its opacity limits its
+// alpha).
 TLayerBitmap FlattenForSaving(const TLayerStack& layers);
 
 // Sets how many threads CompositeRect may use (0 = the machine's cores, the default).

@@ -23,7 +23,17 @@ TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
         return std::filesystem::exists(path, ec);
     };
     Files.ReadExif = [](const std::string& path) { return lumivra::ReadExif(path); };
+    Files.ReadMetadata = [](const std::string& path) { return ReadPictureMetadata(path); };
 }
+
+namespace {
+
+void KeepMetadata(TPicSheet& doc, TPictureMetadata metadata) {
+    doc.WriteOptions.IccProfile = std::move(metadata.IccProfile);
+    doc.WriteOptions.Exif = std::move(metadata.Exif);
+}
+
+} // namespace
 
 TDocumentTable::~TDocumentTable() = default;
 
@@ -101,6 +111,7 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
     try {
         images = Files.Read(name);
         if (Files.ReadExif) doc.Exif = Files.ReadExif(name);
+        if (Files.ReadMetadata) KeepMetadata(doc, Files.ReadMetadata(name));
         const std::string ext = UpperExtension(name);
         // The reader cannot tell an animation apart from a still GIF of several frames;
         // a GIF with more than one frame counts as animated.
@@ -117,9 +128,10 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
 }
 
 TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated,
-                                      TExifData exif) {
+                                      TExifData exif, TPictureMetadata metadata) {
     TPicSheet& doc = BuildDocument(name);
     doc.Exif = std::move(exif);
+    KeepMetadata(doc, std::move(metadata));
     try {
         FinishOpening(doc, std::move(images), animated);
     } catch (...) {
@@ -136,7 +148,12 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
     if (images.empty() || images[0].Bitmap.Empty()) throw ELumivraError("The file holds no picture: " + doc.FileName);
     const std::string ext = UpperExtension(doc.FileName);
     const bool multi = IsMultiImageExtension(ext);
-    if (!multi) images.resize(1);
+    if (!multi) {
+        images.resize(1);
+        // Cameras store pictures sideways and say so: the program holds them upright (and a
+        // save writes orientation 1).
+        ApplyExifOrientation(images[0].Bitmap, ExifOrientation(doc.WriteOptions.Exif));
+    }
     const int lastDelay = images.back().DelayMs;
     TLayerStack& layers = doc.Pic.Layers;
     layers = TLayerStack();
@@ -280,15 +297,27 @@ void TDocumentTable::SaveAll() {
 
 // --- closing
 
-void TDocumentTable::Destroy(int slot) {
+bool TDocumentTable::Destroy(int slot) {
     TPicSheet* doc = Document(slot);
-    if (!doc) return;
+    if (!doc) return true;
     // 1.
     if (OnStopAnimation) OnStopAnimation();
-    // 2. A failed save throws before anything is released: the picture stays open.
-    if (Options.ShowChangesNotSaved && doc->Modified && FHost &&
-        FHost->Confirm("Picture:" + doc->FileName + " not saved. Save it before close?"))
-        SaveAs(*doc);
+    // 2. A picture whose changes were not written stays open: on Cancel, and on Yes unless
+    // "Save as" wrote it (a failed write throws before anything is released).
+    if (Options.ShowChangesNotSaved && doc->Modified && FHost) {
+        if (FActive != slot) {
+            // The question is about the picture shown.
+            FActive = slot;
+            Refresh();
+        }
+        switch (FHost->AskYesNoCancel("Picture:" + doc->FileName + " not saved. Save it before close?")) {
+        case TAnswer::Yes:
+            if (!SaveAs(*doc)) return false;
+            break;
+        case TAnswer::No: break;
+        case TAnswer::Cancel: return false;
+        }
+    }
     // 3.
     doc->WorkCopy = TRaster();
     doc->History.Clear();
@@ -298,26 +327,36 @@ void TDocumentTable::Destroy(int slot) {
     // 4.
     FSlots[std::size_t(slot)].reset();
     FTabOrder.erase(std::remove(FTabOrder.begin(), FTabOrder.end(), slot), FTabOrder.end());
+    return true;
 }
 
-void TDocumentTable::Close() {
-    if (FActive < 0) return;
+bool TDocumentTable::Close() {
+    if (FActive < 0) return true;
     const int slot = FActive;
     const auto it = std::find(FTabOrder.begin(), FTabOrder.end(), slot);
     const std::ptrdiff_t tab = it - FTabOrder.begin();
-    Destroy(slot);
+    if (!Destroy(slot)) {
+        Refresh();
+        return false;
+    }
     if (FTabOrder.empty())
         FActive = -1;
     else
         FActive = FTabOrder[std::size_t(std::min<std::ptrdiff_t>(tab, std::ptrdiff_t(FTabOrder.size()) - 1))];
     Refresh();
+    return true;
 }
 
-void TDocumentTable::CloseAll() {
+bool TDocumentTable::CloseAll() {
     for (int slot = 0; slot < kDocumentSlots; ++slot)
-        if (InUse(slot)) Destroy(slot);
+        if (InUse(slot) && !Destroy(slot)) {
+            FActive = slot;
+            Refresh();
+            return false;
+        }
     FActive = -1;
     Refresh();
+    return true;
 }
 
 } // namespace lumivra

@@ -82,7 +82,8 @@ void TPicSheet::Redo() {
 
 void TPicSheet::JumpTo(int k) {
     if (History.Count() == 0) return;
-    History.Restore(k, Pic);
+    const bool changed = FVersion != FVersionAtHistory || FSelectionVersion != FSelectionVersionAtHistory;
+    History.JumpTo(k, Pic, changed);
     HistoryApplied(true);
 }
 
