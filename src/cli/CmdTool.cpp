@@ -5,7 +5,8 @@
 //                    [--fixed W,H] [--tolerance T] X,Y [X,Y ...]
 //
 // The selection mask is read from and written to 8-bit greyscale PNG files (0 unselected,
-// 255 selected). Each history entry the run records is printed as "history: NAME".
+// 255 selected). Each history entry the run records is printed as "history: NAME", then the
+// picture's size and the layer's offset (what the Move tool changes).
 #include <zlib.h>
 
 #include <algorithm>
@@ -191,6 +192,9 @@ int RunTool(const std::vector<std::string>& args) {
     WritePicture(positional[2], {TPictureImage{FlattenForSaving(doc.Pic.Layers), 0}});
     if (maskOut) WriteMaskPng(*maskOut, doc.Pic.Selection().Mask());
     std::cout << "size: " << doc.Pic.Width() << "x" << doc.Pic.Height() << "\n";
+    // The picture file holds the layer's pixels; where the layer now sits is told here.
+    const TLayer& moved = doc.Pic.CurrentLayer();
+    std::cout << "layer-offset: " << moved.PosX << "," << moved.PosY << "\n";
     return 0;
 }
 
