@@ -116,8 +116,6 @@ public:
     // "Apply Crop?" (Yes records "Crop" and crops the current layer; either way the crop
     // ends).
     void SetTool(const std::string& toolName);
-    // The canvas tools' state of this document (nullptr until a tool worked on it).
-    // Declared last so that it goes first when the document is destroyed.
 
     // --- work copies (the current layer's pixels; the selection addresses them directly)
     // The selection's bounding rectangle clipped to the current layer, or the whole layer.
@@ -155,6 +153,8 @@ private:
     mutable TColourCountCache FColourCount;
 
 public:
+    // The canvas tools' state of this document (nullptr until a tool worked on it).
+    // Declared last so that it goes first when the document is destroyed.
     std::unique_ptr<IDocumentTools> Tools;
 };
 
