@@ -73,6 +73,7 @@ TToolCursor TCropTool::ZoneCursor(int zone) {
 
 void TCropTool::Move(TToolContext& c, const TToolEvent& e) {
     if (!FPending) return;
+    const TRect before = FRect;
     const TPoint p = e.Pos;
     if (FDraggingNew) {
         FRect.Right = p.X;
@@ -103,7 +104,12 @@ void TCropTool::Move(TToolContext& c, const TToolEvent& e) {
     FRect.Top = std::max(FRect.Top, 0);
     FRect.Right = std::min(FRect.Right, layer.Width());
     FRect.Bottom = std::min(FRect.Bottom, layer.Height());
-    c.Host.InvalidateView();
+    // Outside both rectangles the view stays inverted and inside both it stays plain: only
+    // the area around the two (with the outline and the handles) needs drawing again.
+    if (FRect == before) return;
+    const TRect a = before.Normalized(), b = FRect.Normalized();
+    c.InvalidateLayerArea({std::min(a.Left, b.Left) - 1, std::min(a.Top, b.Top) - 1, std::max(a.Right, b.Right) + 1,
+                           std::max(a.Bottom, b.Bottom) + 1});
 }
 
 void TCropTool::Release(TToolContext&, const TToolEvent&) {

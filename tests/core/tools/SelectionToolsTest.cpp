@@ -12,6 +12,10 @@ using namespace lumivra;
 
 namespace {
 
+struct TAnswerYes : TSilentDocumentHost {
+    bool Confirm(const std::string&) override { return true; }
+};
+
 struct TYesHost : TSilentDocumentHost {
     std::vector<std::string> Questions;
     bool Answer = true;
@@ -332,4 +336,80 @@ TEST_F(Tools, ZoomClickInAndOutWithAlt) {
     Run("Zoom", {{10, 10}}, ssAlt);
     Run("Zoom", {{10, 10}}, ssAlt);
     EXPECT_EQ(Doc.Zoom(), 50);
+}
+
+namespace {
+
+// Remembers what the tools ask to repaint.
+struct TRecordingHost : THeadlessToolHost {
+    std::vector<TRect> Areas;
+    int WholeView = 0;
+    void InvalidateOverlay(const TRect& r) override { Areas.push_back(r); }
+    void InvalidateView() override { ++WholeView; }
+    TRect Union() const {
+        TRect u = Areas.empty() ? TRect{} : Areas.front();
+        for (const TRect& r : Areas)
+            u = {std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right), std::max(u.Bottom, r.Bottom)};
+        return u;
+    }
+};
+
+} // namespace
+
+TEST(ToolRepaint, ADragStepRepaintsOnlyAroundWhatChanged) {
+    // Each tool is pressed and dragged on a large picture; one more step of the drag must ask
+    // for a repaint near the changed geometry only, never for the whole view.
+    struct TCase {
+        const char* Tool;
+        std::vector<TPoint> Before;  // press, then moves with the button held
+        TPoint Step;
+        TRect Within;                // the repainted area lies inside this
+    } cases[] = {
+        {"Select", {{100, 100}, {200, 150}}, {210, 160}, {98, 98, 213, 163}},
+        {"Lasso", {{100, 100}, {200, 150}}, {210, 160}, {198, 148, 213, 163}},
+        {"PLasso", {{100, 100}, {200, 150}}, {210, 160}, {198, 148, 213, 163}},
+        {"Zoom", {{100, 100}, {200, 150}}, {210, 160}, {100, 100, 211, 161}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Tool);
+        TSilentDocumentHost docHost;
+        TPicSheet doc(&docHost);
+        doc.Pic = TPicture(3000, 2000);
+        doc.Open = true;
+        TRecordingHost host;
+        TDocumentTools& tools = ToolsOf(doc, &host);
+        doc.SetTool(c.Tool);
+        tools.MouseDown(doc, TMouseButton::Left, 0, c.Before.front());
+        for (std::size_t i = 1; i < c.Before.size(); ++i) tools.MouseMove(doc, ssLeft, c.Before[i]);
+        host.Areas.clear();
+        host.WholeView = 0;
+        tools.MouseMove(doc, ssLeft, c.Step);
+        ASSERT_FALSE(host.Areas.empty());
+        EXPECT_EQ(host.WholeView, 0);
+        const TRect u = host.Union();
+        EXPECT_EQ(u.Intersect(c.Within), u) << u.Left << "," << u.Top << "-" << u.Right << "," << u.Bottom;
+    }
+}
+
+TEST(ToolRepaint, CropEdgeDragRepaintsAroundTheRectangles) {
+    TAnswerYes docHost;
+    TPicSheet doc(&docHost);
+    doc.Pic = TPicture(3000, 2000);
+    doc.Open = true;
+    TRecordingHost host;
+    TDocumentTools& tools = ToolsOf(doc, &host);
+    doc.SetTool("Crop");
+    tools.MouseDown(doc, TMouseButton::Left, 0, {100, 100});
+    tools.MouseMove(doc, ssLeft, {400, 300});
+    tools.MouseUp(doc, TMouseButton::Left, 0, {400, 300});
+    tools.MouseMove(doc, 0, {450, 200});  // right of the rectangle: zone 5
+    host.Areas.clear();
+    host.WholeView = 0;
+    tools.MouseMove(doc, ssLeft, {420, 200});
+    EXPECT_EQ(host.WholeView, 0);
+    EXPECT_EQ(host.Union(), (TRect{99, 99, 421, 301}));
+    // A hover that changes nothing repaints nothing.
+    host.Areas.clear();
+    tools.MouseMove(doc, 0, {200, 200});
+    EXPECT_TRUE(host.Areas.empty());
 }
