@@ -21,6 +21,7 @@
 #include "app/main/MainForm.h"
 #include "app/main/WelcomeForm.h"
 #include "core/picture/DocumentTable.h"
+#include "core/tools/DocumentTools.h"
 
 using namespace lumivra;
 using test::TPromptScript;
@@ -241,10 +242,16 @@ private slots:
         QApplication::sendEvent(view->viewport(), &up);
         QVERIFY(qFuzzyCompare(doc->Zoom(), 50.0));
         // A pending crop holds the zoom.
-        doc->CropPending = true;
+        TDocumentTools& tools = ToolsOf(*doc);
+        doc->SetTool("Crop");
+        tools.MouseDown(*doc, TMouseButton::Left, 0, {1, 1});
+        tools.MouseUp(*doc, TMouseButton::Left, 0, {1, 1});
+        QVERIFY(tools.HoldsZoom());
         SetDocumentZoom(form, *doc, 200);
         QCOMPARE(doc->Zoom(), 50.0);
-        doc->CropPending = false;
+        prompts.Answers.push_back(false);  // "Apply Crop?" No
+        doc->SetTool("Move");
+        QVERIFY(!tools.HoldsZoom());
         form.close();
     }
 

@@ -1,5 +1,6 @@
 #include "app/document/ImageView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);  // Esc and Enter reach the tools
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     FFilterTimer.setSingleShot(true);
@@ -451,7 +453,12 @@ void TImageView::scrollContentsBy(int dx, int dy) {
     if (OnViewChange) OnViewChange();
 }
 
+void TImageView::UpdateViewRect(const QRect& r) { viewport()->update(r & viewport()->rect()); }
+
+void TImageView::SetViewCursor(const QCursor& c) { viewport()->setCursor(c); }
+
 void TImageView::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
     if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 void TImageView::mouseMoveEvent(QMouseEvent* e) {
@@ -459,6 +466,20 @@ void TImageView::mouseMoveEvent(QMouseEvent* e) {
 }
 void TImageView::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+}
+
+void TImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The press of the second click comes as a double-click: the tools get both.
+    if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+    if (OnDoubleClick) OnDoubleClick(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+}
+
+void TImageView::keyPressEvent(QKeyEvent* e) {
+    if (OnKey && OnKey(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void TImageView::wheelEvent(QWheelEvent* e) {

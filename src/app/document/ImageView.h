@@ -87,8 +87,16 @@ public:
     // Renders the exposed part of the viewport into img as a paint would (benchmarks, tests).
     void RenderTo(QImage& img, const QRect& viewRect);
 
+    // Repaints a part of the viewport (view pixels): an overlay that changed there.
+    void UpdateViewRect(const QRect& r);
+    // The cursor over the picture.
+    void SetViewCursor(const QCursor& c);
+
     // Events for the document and the tools (view pixels).
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnDoubleClick;
+    // A key pressed while the view has the focus; true when it was used.
+    std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
     std::function<void(TBackBuffer&)> OnDrawBackBuffer;
@@ -102,6 +110,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
 private:

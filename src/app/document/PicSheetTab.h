@@ -22,6 +22,8 @@ public:
     ~TPicSheetTab() override;
 
     TPicSheet& Doc() const { return *FDoc; }
+    // Whether the document still exists (it may go before its page).
+    bool DocAlive() const { return FValid(FDoc); }
     int Slot() const { return FSlot; }
     TImageView* Pic() const { return FPic; }
 

@@ -22,6 +22,7 @@
 #include "app/document/ImageView.h"
 #include "app/document/NewPictureForm.h"
 #include "app/document/PicSheetTab.h"
+#include "app/tools/CanvasTools.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -264,6 +265,7 @@ void TMainForm::SyncTabs() {
             TDocumentTable* docs = FDocs.get();
             t = new TPicSheetTab(*d, [docs, slot](const TPicSheet* p) { return docs->Document(slot) == p; });
             t->ApplySettings(FSettings);
+            AttachCanvasTools(*this, *t);
             t->OnCaption = [this](TPicSheetTab* tab) {
                 const int i = FTabs->indexOf(tab);
                 if (i >= 0 && FDocs->Document(tab->Slot()) == &tab->Doc())
@@ -284,7 +286,7 @@ void TMainForm::SyncTabs() {
 void TMainForm::TabsChanged(int index) {
     if (FSyncingTabs || !FDocs || FDocs->Creating()) return;
     auto* t = qobject_cast<TPicSheetTab*>(FTabs->widget(index));
-    FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+    FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
     RunCommand([&] { FDocs->TabsChange(t ? t->Slot() : -1); });
 }
 
@@ -310,7 +312,7 @@ void TMainForm::RefreshMainWindow() {
         UpdateNavigator();
     } else {
         // No tool acts until one is chosen again, and none is shown as chosen.
-        FCurrentTool = QStringLiteral("Selection");
+        FToolOptions.CurrentTool = kNoToolName;
         ClearToolChoice();
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
@@ -329,7 +331,7 @@ void TMainForm::RefreshMainWindow() {
     const QString title = d ? FromStd(TDocumentTable::FileNameOnly(d->FileName)) + QStringLiteral(" - Lumivra")
                             : QStringLiteral("Lumivra");
     if (windowTitle() != title) setWindowTitle(title);
-    FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+    FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
@@ -363,7 +365,7 @@ bool TMainForm::OpenPicture(const QString& name) {
                                  std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char(':'))));
         if (!web && cut >= 0) FSettings.OpenPath = name.left(cut + 1);
         QApplication::setApplicationDisplayName(QString());
-        FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+        FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
         FDocs->Options.WindowWidth = width();
         FDocs->Options.WindowHeight = height();
         FDocs->Options.PreviewsQuality = FSettings.PreviewsQuality;
@@ -407,7 +409,7 @@ void TMainForm::CreateFromDialog() {
     if (w == 0 || h == 0) return;
     RunCommand([&] {
         CheckRasterSize(w * res, h * res);
-        FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+        FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
         FDocs->CreatePicture(ToStd(FNewPicture->Name()), int(w), int(h), int(res), FNewPicture->Transparent());
         RefreshMainWindow();
     });

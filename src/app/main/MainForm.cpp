@@ -44,7 +44,8 @@
 #include "app/panels/HistoryPanel.h"
 #include "app/panels/LayersPanel.h"
 #include "app/panels/PixelPreview.h"
-#include "app/main/SelectionToolOptions.h"
+#include "app/tools/ToolIcons.h"
+#include "app/tools/ToolOptionsBar.h"
 #include "app/panels/ViewPanels.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
@@ -61,28 +62,6 @@ namespace lumivra {
 namespace {
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-// A small picture for a command without a picture of its own: the first letters of its
-// caption on a rounded tile.
-QIcon LetterIcon(const QString& caption, QColor tint) {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(tint);
-    p.setPen(tint.darker(150));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    QString letters;
-    for (const QString& w : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (letters.size() < 2) letters += w.at(0).toUpper();
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letters);
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -173,10 +152,10 @@ void TMainForm::FormCreate() {
     BuildStatusBar();
     BindCommands();
 
-    FTextStyle = QStringLiteral("Line");
-    FMagicWandTolerance = 15;
-    FSelectionShape = QStringLiteral("Rectangle");
-    FGradientKind = 0;
+    FToolOptions.TextStyle = "Line";
+    FToolOptions.MagicWandTolerance = 15;
+    FToolOptions.SelectionShape = "Rectangle";
+    FToolOptions.GradientKind = 0;
 
     // The dialogs of this window, created once and kept.
     FNewPicture = new TNewPictureForm(this);
@@ -274,9 +253,7 @@ void TMainForm::BuildToolPalette() {
     FToolPalette->setIconSize(QSize(20, 20));  // the whole palette fits an 800-pixel-high screen
 
     // One picture normally, a brighter one while the mouse is over it.
-    QIcon newsIcon = LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32));
-    newsIcon.addPixmap(LetterIcon(QStringLiteral("New Version"), QColor(0x43, 0xa0, 0x47)).pixmap(24, 24), QIcon::Active);
-    QAction* news = FToolPalette->addAction(newsIcon, QStringLiteral("Get New Version!"));
+    QAction* news = FToolPalette->addAction(ToolIcon(QStringLiteral("Get New Version!")), QStringLiteral("Get New Version!"));
     news->setObjectName(QStringLiteral("Get New Version!"));
     connect(news, &QAction::triggered, this, [] { OpenWebPage(QUrl(QString::fromUtf8(kLumivraWebPage))); });
     FToolPalette->addSeparator();
@@ -300,7 +277,7 @@ void TMainForm::BuildToolPalette() {
         b->setObjectName(caption);
         b->setToolTip(caption);
         b->setText(caption);
-        b->setIcon(LetterIcon(caption, QColor(0x45, 0x5a, 0x64)));
+        b->setIcon(ToolIcon(caption));
         b->setAutoRaise(true);
         b->setEnabled(false);
         for (const char* l : kLatched)
@@ -372,15 +349,18 @@ void TMainForm::BuildBars() {
     auto* options = addToolBar(QStringLiteral("Instrument properties"));
     options->setObjectName(QStringLiteral("Instrument properties"));
     FBars[6] = options;
-    BuildSelectionToolOptions(*this, options);
+    BuildToolOptionsBar(*this, options);
 
     // 7: panel toggles
     auto* links = new QToolBar(QStringLiteral("Instruments Links"), this);
     links->setObjectName(QStringLiteral("Instruments Links"));
     addToolBar(Qt::TopToolBarArea, links);
     FBars[7] = links;
-    for (const char* c : {"Navigator", "Layers", "Histogram", "Info", "Pixel preview"})
-        links->addAction(Command(QStringLiteral("Window|") + QString::fromUtf8(c)));
+    for (const char* c : {"Navigator", "Layers", "Histogram", "Info", "Pixel preview"}) {
+        QAction* a = Command(QStringLiteral("Window|") + QString::fromUtf8(c));
+        a->setIcon(ToolIcon(QString::fromUtf8(c)));
+        links->addAction(a);
+    }
 
     // 8: layers, animation, history
     FLayersTabs = new QTabWidget;
@@ -578,7 +558,9 @@ void TMainForm::LoadSettings() {
     if (bars.open(QIODevice::ReadOnly)) restoreState(bars.readAll());
     if (FSettings.Width > 0 && FSettings.Height > 0)
         setGeometry(FSettings.Left, FSettings.Top, FSettings.Width, FSettings.Height);
-    FCurrentTool = QStringLiteral("Select");
+    FToolOptions.CurrentTool = "Select";
+    FToolOptions.SelectionWidth = FSettings.iWidth;
+    FToolOptions.SelectionHeight = FSettings.iHeight;
     FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
     UpdateCommandStates();
 }
@@ -592,6 +574,8 @@ void TMainForm::SaveSettings() {
     FSettings.Width = g.width();
     FSettings.Height = g.height();
     FSettings.Ws = isMaximized() ? QStringLiteral("Max") : QStringLiteral("Normal");
+    FSettings.iWidth = FToolOptions.SelectionWidth;
+    FSettings.iHeight = FToolOptions.SelectionHeight;
     WriteSettings(file, FSettings);
     QSaveFile bars(BarsFilePath());
     if (bars.open(QIODevice::WriteOnly)) {

@@ -14,6 +14,7 @@
 
 #include "app/main/Commands.h"
 #include "app/services/Settings.h"
+#include "core/tools/ToolOptions.h"
 
 class QAbstractButton;
 class QAction;
@@ -74,8 +75,11 @@ public:
     // --- main-window state shared with the commands and tools
     TSettings& Settings() { return FSettings; }
     const QStringList& RecentStrip() const { return FRecentStrip; }
-    QString CurrentTool() const { return FCurrentTool; }
-    void SetCurrentTool(const QString& name) { FCurrentTool = name; }
+    // The tool state shared by the documents: tool name, selection shape, options of the
+    // "Instrument properties" bar, the last press.
+    TToolOptions& ToolOptions() { return FToolOptions; }
+    QString CurrentTool() const { return QString::fromStdString(FToolOptions.CurrentTool); }
+    void SetCurrentTool(const QString& name) { FToolOptions.CurrentTool = name.toStdString(); }
     // A tool button by its image index: the tool's name, selection shape and options items,
     // the document's tool and the current-tool indicator. Unknown indexes do nothing.
     void SelectTool(int imageIndex);
@@ -83,19 +87,19 @@ public:
     void ShowToolOptions(int tag);
     // No tool chosen: nothing pressed, no options items, the indicator's first caption.
     void ClearToolChoice();
-    QString SelectionShape() const { return FSelectionShape; }
-    QString TextStyle() const { return FTextStyle; }
-    int MagicWandTolerance() const { return FMagicWandTolerance; }
-    void SetMagicWandTolerance(int v) { FMagicWandTolerance = v; }
+    QString SelectionShape() const { return QString::fromStdString(FToolOptions.SelectionShape); }
+    QString TextStyle() const { return QString::fromStdString(FToolOptions.TextStyle); }
+    int MagicWandTolerance() const { return FToolOptions.MagicWandTolerance; }
+    void SetMagicWandTolerance(int v) { FToolOptions.MagicWandTolerance = v; }
     // Selection tool options: fixed size of the rectangle selection (0 = free) and the
     // flood fill's tolerance.
-    int FixedWidth() const { return FFixedWidth; }
-    int FixedHeight() const { return FFixedHeight; }
-    void SetFixedWidth(int v) { FFixedWidth = v; }
-    void SetFixedHeight(int v) { FFixedHeight = v; }
-    int FillTolerance() const { return FFillTolerance; }
-    void SetFillTolerance(int v) { FFillTolerance = v; }
-    int GradientKind() const { return FGradientKind; }
+    int FixedWidth() const { return FToolOptions.FixedWidth; }
+    int FixedHeight() const { return FToolOptions.FixedHeight; }
+    void SetFixedWidth(int v) { FToolOptions.FixedWidth = v; }
+    void SetFixedHeight(int v) { FToolOptions.FixedHeight = v; }
+    int FillTolerance() const { return FToolOptions.FillTolerance; }
+    void SetFillTolerance(int v) { FToolOptions.FillTolerance = v; }
+    int GradientKind() const { return FToolOptions.GradientKind; }
     TColor Forecolor() const { return FSettings.Forecolor; }
     TColor Backcolor() const { return FSettings.Backcolor; }
     void SetForecolor(TColor c);
@@ -195,14 +199,7 @@ private:
     bool FSyncingTabs = false;
     bool FDestroying = false;  // set first thing in the destructor
 
-    QString FCurrentTool = QStringLiteral("Select");
-    QString FSelectionShape = QStringLiteral("Rectangle");
-    QString FTextStyle = QStringLiteral("Line");
-    int FMagicWandTolerance = 15;
-    int FFixedWidth = 0;
-    int FFixedHeight = 0;
-    int FFillTolerance = 0;
-    int FGradientKind = 0;
+    TToolOptions FToolOptions;
 
     struct TCommand {
         TCommandDef Def;

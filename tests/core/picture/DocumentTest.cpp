@@ -6,10 +6,22 @@
 #include "core/Errors.h"
 #include "core/picture/DocumentTable.h"
 #include "core/picture/LayerCommands.h"
+#include "core/tools/CropTool.h"
+#include "core/tools/DocumentTools.h"
 
 using namespace lumivra;
 
 namespace {
+
+// Drags a crop rectangle on a document with the crop tool.
+TCropTool& DragCrop(TPicSheet& d, TPoint from, TPoint to) {
+    TDocumentTools& tools = ToolsOf(d);
+    d.SetTool("Crop");
+    tools.MouseDown(d, TMouseButton::Left, 0, from);
+    tools.MouseMove(d, ssLeft, to);
+    tools.MouseUp(d, TMouseButton::Left, 0, to);
+    return *tools.Crop();
+}
 
 // Answers the documents' questions from a script and remembers what was asked.
 struct TScriptedHost : IDocumentHost {
@@ -139,26 +151,25 @@ TEST_F(Documents, ZoomLimitsAndPendingCrop) {
     EXPECT_EQ(d.Zoom(), 1600);
     EXPECT_EQ(d.ZoomFilter, TZoomFilter::None);
     EXPECT_EQ(d.Caption(), "Picture,1600%");
-    d.CropPending = true;
+    DragCrop(d, {1, 1}, {5, 5});
     d.SetZoom(50);
     EXPECT_EQ(d.Zoom(), 1600);
 }
 
 TEST_F(Documents, PendingCropIsAskedAboutWhenTheToolChanges) {
     TPicSheet& d = *Table.CreatePicture("Picture", 40, 30, 1, false);
-    d.CropPending = true;
-    d.CropRect = {5, 6, 15, 26};
+    TCropTool& crop = DragCrop(d, {5, 6}, {15, 26});
     Host.Answer = true;
     d.SetTool("Brush");
     EXPECT_EQ(Host.Questions.back(), "Apply Crop?");
-    EXPECT_FALSE(d.CropPending);
+    EXPECT_FALSE(crop.Pending());
     EXPECT_EQ(d.Pic.Width(), 10);
     EXPECT_EQ(d.Pic.Height(), 20);
     EXPECT_EQ(d.History.Entry(d.History.Count() - 1).Name, "Crop");
-    d.CropPending = true;
+    DragCrop(d, {1, 1}, {5, 5});
     Host.Answer = false;
     d.SetTool("Move");
-    EXPECT_FALSE(d.CropPending);
+    EXPECT_FALSE(crop.Pending());
     EXPECT_EQ(d.Pic.Width(), 10);
     EXPECT_EQ(d.ToolName, "Move");
 }
