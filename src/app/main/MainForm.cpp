@@ -36,6 +36,7 @@
 #include "app/controls/ZenthColorDialog.h"
 #include "app/document/ColorPick.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/plugins/DataModule1.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -259,6 +260,20 @@ void TMainForm::SetCommandHandler(const QString& path, std::function<void()> han
     const auto it = FCommandIndex.find(path);
     if (it == FCommandIndex.end()) return;
     FCommands[*it].Handler = std::move(handler);
+    UpdateCommandStates();
+}
+
+void TMainForm::AddCommandHandler(const QString& path, std::function<void()> handler) {
+    const auto it = FCommandIndex.find(path);
+    if (it == FCommandIndex.end()) return;
+    std::function<void()>& present = FCommands[*it].Handler;
+    if (present)
+        present = [first = std::move(present), then = std::move(handler)] {
+            first();
+            then();
+        };
+    else
+        present = std::move(handler);
     UpdateCommandStates();
 }
 
@@ -490,6 +505,7 @@ void TMainForm::BindCommands() {
     BindAnimationCommands(*this);
     BindLayerCommands(*this);
     BindViewPanels(*this);
+    BindPluginCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

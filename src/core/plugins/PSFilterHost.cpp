@@ -322,11 +322,21 @@ void TPSFilterHost::PrepareRecord() {
 
 bool TPSFilterHost::Execute() {
     if (!FBuffer) return false;
+    PrepareRun();
+    if (!SendParameters()) return false;
+    return RunFilter();
+}
+
+void TPSFilterHost::PrepareRun() {
+    if (!FBuffer) return;
     if (FBuffer->Width() > kPluginMaxSide || FBuffer->Height() > kPluginMaxSide)
         throw ESizeError("The picture is too large for a filter plug-in (at most 32767 x 32767 pixels).");
     PrepareRecord();
-    if (!CheckResult(CallPlugin(filterSelectorParameters))) return false;
-    return RunFilter();
+}
+
+bool TPSFilterHost::SendParameters() {
+    if (!FBuffer) return false;
+    return CheckResult(CallPlugin(filterSelectorParameters));
 }
 
 bool TPSFilterHost::RunFilter() {
