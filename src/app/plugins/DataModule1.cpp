@@ -88,8 +88,10 @@ void TDataModule1::Reload() {
 
 void TDataModule1::BuildPluginMenu(const QString& folder, bool recursive) {
     QMenu* filters = FForm.Menu(QStringLiteral("Filters"));
-    const std::size_t first = FPlugins.Count();
-    FPlugins.Scan(folder.toStdString(), recursive);
+    // Entries for every record that has none yet: those this scan finds, and any added
+    // to the list directly since the last build.
+    const std::size_t first = FPluginItems.size();
+    if (!folder.isEmpty()) FPlugins.Scan(folder.toStdString(), recursive);
     const std::size_t count = FPlugins.Count();
     FCategoryItems.resize(count, nullptr);
     FPluginItems.resize(count, nullptr);

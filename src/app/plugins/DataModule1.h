@@ -29,7 +29,8 @@ public:
 
     // Discovery of one folder (recursive when asked) and the menu entries of the plug-ins it
     // adds. Calling it for a second folder continues the same menu: a category seen before
-    // gets the new plug-ins in its submenu. A missing or empty folder adds nothing.
+    // gets the new plug-ins in its submenu. A missing or empty folder adds nothing; records
+    // added to Plugins() directly get their entries too (an empty folder builds only those).
     void BuildPluginMenu(const QString& folder, bool recursive);
     // The shipped plug-ins folder (presets/plugins) and the user's (UserPluginFolder()).
     QStringList PluginFolders() const;

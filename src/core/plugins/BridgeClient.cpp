@@ -206,6 +206,10 @@ EPluginMachine ReadModuleMachine(const std::string& path) {
     return ModuleMachine(bytes);
 }
 
+std::string PluginEntryPoint(const TPSPluginInfo& plugin, EPluginMachine machine) {
+    return machine == EPluginMachine::X64 && !plugin.EntryPoint64.empty() ? plugin.EntryPoint64 : plugin.EntryPoint;
+}
+
 std::string WinePath(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
@@ -635,7 +639,7 @@ bool TBridgeFilterHost::Run(const TPSPluginInfo& plugin, TRaster& colour, const 
 
     TRunRequest request;
     request.ModulePath = bridge.UsesWine() ? WinePath(plugin.FileName) : plugin.FileName;
-    request.EntryPoint = plugin.EntryPoint;
+    request.EntryPoint = PluginEntryPoint(plugin, machine);
     request.Name = plugin.Name;
     request.FilterCases = plugin.FilterCases;
     request.SharedPath = bridge.UsesWine() ? WinePath(FShared->Path()) : FShared->Path();
@@ -652,7 +656,7 @@ bool TBridgeFilterHost::Run(const TPSPluginInfo& plugin, TRaster& colour, const 
         return true;
     case ERunStatus::PluginError: throw EPluginError(result.Code, result.Message);
     case ERunStatus::NotLoaded:
-        throw EPluginRunError("The plug-in module could not be loaded (or has no entry \"" + plugin.EntryPoint +
+        throw EPluginRunError("The plug-in module could not be loaded (or has no entry \"" + request.EntryPoint +
                               "\"): " + plugin.FileName);
     case ERunStatus::HostError: break;
     }

@@ -47,6 +47,10 @@ enum class EPluginMachine { Unknown, X86, X64 };
 EPluginMachine ModuleMachine(std::span<const std::uint8_t> bytes);
 EPluginMachine ReadModuleMachine(const std::string& path);
 
+// The entry procedure to call in a module of that machine: a 64-bit module's "8664" entry
+// when it has one, else the "wx86" entry.
+std::string PluginEntryPoint(const TPSPluginInfo& plugin, EPluginMachine machine);
+
 // The name Wine gives a file of this machine: its absolute path on drive Z:, with
 // backslashes ("/home/a/b.8bf" -> "Z:\home\a\b.8bf").
 std::string WinePath(const std::string& path);

@@ -375,3 +375,26 @@ TEST(BridgeClient, WithoutWineARunSaysHowToGetIt) {
     }
     std::remove(module.c_str());
 }
+
+TEST(BridgeModules, SixtyFourBitModulesUseTheir8664Entry) {
+    TPSPluginInfo info;
+    auto prop = [](const char (&key)[5], const std::string& value) {
+        std::vector<std::uint8_t> b(value.begin(), value.end());
+        b.resize((value.size() + 4) & ~std::size_t(3), 0);
+        std::vector<std::uint8_t> p{1, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // prefix, version, count 1
+        const std::uint32_t words[4] = {0x3842494D, FourCC(key), 0,
+                                        std::uint32_t(b.size())};
+        for (std::uint32_t w : words)
+            for (int i = 0; i < 4; ++i) p.push_back(std::uint8_t(w >> (8 * i)));
+        p.insert(p.end(), b.begin(), b.end());
+        return p;
+    };
+    ParsePipl(prop("8664", "Main64"), info);
+    ParsePipl(prop("wx86", "Main32"), info);
+    EXPECT_EQ(info.EntryPoint64, "Main64");
+    EXPECT_EQ(info.Present, 1u << pkEntryPoint) << "8664 is no key of the table";
+    EXPECT_EQ(PluginEntryPoint(info, EPluginMachine::X64), "Main64");
+    EXPECT_EQ(PluginEntryPoint(info, EPluginMachine::X86), "Main32");
+    info.EntryPoint64.clear();
+    EXPECT_EQ(PluginEntryPoint(info, EPluginMachine::X64), "Main32");
+}

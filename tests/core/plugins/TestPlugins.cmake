@@ -77,7 +77,7 @@ set(TEST_FILTER_DIR ${CMAKE_CURRENT_BINARY_DIR}/test_filters)
 set(TEST_FILTER_OUTPUTS)
 foreach(arch i686 x86_64)
   find_program(MINGW_${arch}_CXX ${arch}-w64-mingw32-g++)
-  if(MINGW_${arch}_CXX AND MINGW_${arch}_RC)
+  if(MINGW_${arch}_CXX AND MINGW_${arch}_RC AND NOT LUMIVRA_SANITIZE)
     set(out "${TEST_FILTER_DIR}/${arch}/Lumivra Test Filters.8bf")
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TEST_FILTER_DIR}/${arch}
