@@ -85,16 +85,17 @@ TEST(WineBridge, CliErrorsLeaveNoOutput) {
     struct TCase {
         int Index;
         const char* Message;
+        int Timeout;  // seconds; a generous one where the filter is expected to answer
     } cases[] = {
-        {kError, "The plug-in requires services not provided by this host."},
-        {kCrash, "crashed (access violation, exception C0000005"},
-        {kHang, "did not answer within 3 seconds"},
+        {kError, "The plug-in requires services not provided by this host.", 60},
+        {kCrash, "crashed (access violation, exception C0000005", 60},
+        {kHang, "did not answer within 3 seconds", 3},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Message);
         std::remove(out.c_str());
         const auto r = Cli("plugin-run '" + Module("i686") + "' '" + in + "' '" + out + "' --index " +
-                           std::to_string(c.Index) + " --no-dialog --timeout 3");
+                           std::to_string(c.Index) + " --no-dialog --timeout " + std::to_string(c.Timeout));
         EXPECT_EQ(r.Code, 1) << r.Out;
         EXPECT_NE(r.Out.find(c.Message), std::string::npos) << r.Out;
         EXPECT_FALSE(std::filesystem::exists(out));
