@@ -67,9 +67,9 @@ TRunResult TBridgeServer::Run(const TRunRequest& q) {
         }
         const int w = int(q.Width), h = int(q.Height);
         const std::size_t colourBytes = std::size_t(q.Width) * q.Height * 3;
-        TRaster in(w, h);
+        TRaster in(w, h), buffer(w, h);
         std::memcpy(in.Data(), view->Data(), colourBytes);
-        TRaster buffer = in;
+        std::memcpy(buffer.Data(), view->Data(), colourBytes);
         TByteMap mask(w, h);
         std::memcpy(mask.Data(), view->Data() + colourBytes, std::size_t(q.Width) * q.Height);
 

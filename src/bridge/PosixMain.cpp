@@ -1,13 +1,14 @@
 // The bridge built for this machine: the same server as lumivra-8bf-bridge.exe, running
 // native plug-ins (shared libraries). The tests use it to exercise the editor's client
 // without Wine. Standard output is pointed at the error stream and standard input at
-// nothing, keeping the pipe's descriptors for the messages.
+// nothing, keeping the pipe's descriptors for the messages. It ends with the editor.
 #include "bridge/BridgeServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,10 @@ public:
 } // namespace
 
 int main() {
+    // The editor's end is the bridge's end, even while a plug-in hangs.
+    const pid_t editor = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != editor) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     gIn = fcntl(0, F_DUPFD_CLOEXEC, 3);
     gOut = fcntl(1, F_DUPFD_CLOEXEC, 3);

@@ -6,10 +6,12 @@
 // handles and the C library's streams are pointed away from them (output to the error
 // stream, input to nothing), so a plug-in that prints or reads cannot disturb the messages.
 // An exception nothing handles (a plug-in's crash) is reported to the editor and ends the
-// process at once; no crash dialog is shown.
+// process at once; no crash dialog is shown. When the editor goes away the process ends too,
+// whatever the plug-in is doing.
 #include "bridge/BridgeServer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #ifndef NOMINMAX
@@ -47,17 +49,45 @@ private:
     void* FView;
 };
 
+// The editor's messages are read by a thread of their own into this inbox, so the bridge
+// notices at once when the editor has gone (the pipe ends) and leaves, even while a plug-in
+// hangs in the main thread.
+struct TInbox {
+    CRITICAL_SECTION Lock;
+    CONDITION_VARIABLE Arrived;
+    std::string Bytes;
+    std::size_t Pos = 0;
+};
+TInbox gInbox;
+
+DWORD WINAPI ReadPipe(void*) {
+    char buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(gIn, buf, DWORD(sizeof buf), &got, nullptr) || got == 0) {
+            // Nobody is left to answer to; a plug-in's state is of no use to anyone.
+            TerminateProcess(GetCurrentProcess(), 0);
+            return 0;
+        }
+        EnterCriticalSection(&gInbox.Lock);
+        gInbox.Bytes.append(buf, got);
+        LeaveCriticalSection(&gInbox.Lock);
+        WakeConditionVariable(&gInbox.Arrived);
+    }
+}
+
 class TWindowsChannel : public TBridgeChannel {
 public:
     bool Read(void* data, std::size_t n) override {
-        auto* p = static_cast<char*>(data);
-        while (n > 0) {
-            DWORD got = 0;
-            const DWORD ask = DWORD(n < (1u << 20) ? n : (1u << 20));
-            if (!ReadFile(gIn, p, ask, &got, nullptr) || got == 0) return false;
-            p += got;
-            n -= got;
+        EnterCriticalSection(&gInbox.Lock);
+        while (gInbox.Bytes.size() - gInbox.Pos < n) SleepConditionVariableCS(&gInbox.Arrived, &gInbox.Lock, INFINITE);
+        std::memcpy(data, gInbox.Bytes.data() + gInbox.Pos, n);
+        gInbox.Pos += n;
+        if (gInbox.Pos == gInbox.Bytes.size()) {
+            gInbox.Bytes.clear();
+            gInbox.Pos = 0;
         }
+        LeaveCriticalSection(&gInbox.Lock);
         return true;
     }
     bool Write(const void* data, std::size_t n) override {
@@ -128,6 +158,11 @@ int main() {
     if (nulFd >= 0) _dup2(nulFd, _fileno(stdin));
 
     SetUnhandledExceptionFilter(CrashFilter);
+    InitializeCriticalSection(&gInbox.Lock);
+    InitializeConditionVariable(&gInbox.Arrived);
+    HANDLE reader = CreateThread(nullptr, 0, ReadPipe, nullptr, 0, nullptr);
+    if (!reader) return 1;
+    CloseHandle(reader);
     TWindowsChannel channel;
     TBridgeServer server(channel, std::make_shared<TWindowsPluginPlatform>());
     return server.Serve();

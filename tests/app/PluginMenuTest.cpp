@@ -84,7 +84,7 @@ struct TFixture {
         Module->SetBridgeSettings(s);
         for (const auto& [entry, name] : {std::pair{"InvertMain", "Native Invert"}, {"CrashMain", "Native Crash"},
                                           {"HangMain", "Native Hang"}, {"ColorMain", "Native Color"},
-                                          {"ErrorMain", "Native Error"}})
+                                          {"ErrorMain", "Native Error"}, {"DialogMain", "Native Dialog"}})
             Module->Plugins().Add(NativeFilter(entry, name));
         Module->BuildPluginMenu(QString(), false);
         Doc = Form.Documents().CreatePicture("plugins", 40, 30, 1, false);
@@ -222,6 +222,17 @@ private slots:
             QCOMPARE(f.LastEntry(), std::string(c.Name));  // the entry recorded before the run stays
         }
         QVERIFY(f.Form.isVisible());
+    }
+
+    void cancellingThePluginsDialogChangesNothing() {
+        TFixture f;
+        const TLayerBitmap before = f.Doc->Pic.CurrentLayer().Bitmap;
+        const int entries = f.Doc->History.Count();
+        f.Item(QStringLiteral("Native Dialog"))->trigger();
+        QCOMPARE(f.Prompts.Count(TPromptKind::Error), 0);
+        QVERIFY(f.Doc->Pic.CurrentLayer().Bitmap == before);
+        QCOMPARE(f.Doc->History.Count(), entries + 1);
+        QCOMPARE(f.LastEntry(), std::string("Native Dialog"));
     }
 
     void cancelEndsAHangingPlugin() {

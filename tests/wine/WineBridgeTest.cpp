@@ -7,6 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "CliRun.h"
 #include "core/io/PictureIO.h"
@@ -125,8 +129,7 @@ TEST(WineBridge, FiltersAndFaultsThroughOneHost) {
             const std::uint8_t* b = colour.Pixel(x, y);
             ASSERT_TRUE(b[2] == a[1] && b[1] == a[0] && b[0] == a[2]) << x << "," << y;
         }
-    const long pid64 = host.BridgeProcessId(EPluginMachine::X64);
-    EXPECT_GT(pid64, 0);
+    EXPECT_GT(host.BridgeProcessId(EPluginMachine::X64), 0);
 
     // Colour services answered by the editor's handler.
     colour = before.Colour;
@@ -138,29 +141,92 @@ TEST(WineBridge, FiltersAndFaultsThroughOneHost) {
     ASSERT_TRUE(run("i686", kNoisy, colour));
     EXPECT_EQ(colour.Pixel(3, 4)[0], 255 - before.Colour.Pixel(3, 4)[0]);
 
-    // Faults: the picture stays; the 32-bit bridge ends and a new one serves the next run.
+    // Faults in either architecture: the picture stays, that architecture's bridge ends and a
+    // new one serves the next run; the other architecture's bridge goes on.
     struct TCase {
+        const char* Arch;
         int Index;
         const char* Message;
     } faults[] = {
-        {kCrash, "crashed (access violation"},
-        {kExit, "ended the plug-in bridge (exit code 7)"},
-        {kHang, "stopped by the test"},
+        {"i686", kCrash, "crashed (access violation"},
+        {"x86_64", kCrash, "crashed (access violation"},
+        {"i686", kExit, "ended the plug-in bridge (exit code 7)"},
+        {"x86_64", kExit, "ended the plug-in bridge (exit code 7)"},
+        {"x86_64", kHang, "stopped by the test"},
     };
     for (const TCase& f : faults) {
-        SCOPED_TRACE(f.Message);
+        SCOPED_TRACE(std::string(f.Arch) + " " + f.Message);
+        const bool x64 = std::string(f.Arch) == "x86_64";
+        const EPluginMachine mine = x64 ? EPluginMachine::X64 : EPluginMachine::X86;
+        const EPluginMachine other = x64 ? EPluginMachine::X86 : EPluginMachine::X64;
+        const long otherPid = host.BridgeProcessId(other);
         colour = before.Colour;
         try {
-            run("i686", f.Index, colour);
+            run(f.Arch, f.Index, colour);
             ADD_FAILURE() << "no error";
         } catch (const ELumivraError& e) {
             EXPECT_NE(std::string(e.what()).find(f.Message), std::string::npos) << e.what();
         }
         EXPECT_EQ(colour, before.Colour);
-        EXPECT_EQ(host.BridgeProcessId(EPluginMachine::X86), 0);
-        ASSERT_TRUE(run("i686", kInvert, colour));
+        EXPECT_EQ(host.BridgeProcessId(mine), 0);
+        EXPECT_EQ(host.BridgeProcessId(other), otherPid);
+        ASSERT_TRUE(run(f.Arch, kInvert, colour));
         EXPECT_EQ(colour.Pixel(0, 0)[1], 255 - before.Colour.Pixel(0, 0)[1]);
     }
-    // The 64-bit bridge was not disturbed by the 32-bit one's faults.
-    EXPECT_EQ(host.BridgeProcessId(EPluginMachine::X64), pid64);
+}
+
+// The bridge of an editor that is killed while a plug-in hangs does not linger.
+TEST(WineBridge, AHangingBridgeEndsWithItsEditor) {
+    const std::string in = Scratch("orphan-in.png"), out = Scratch("orphan-out.png");
+    WritePicture(in, {TPictureImage{Pattern(4, 4), 0}});
+    const std::string command = std::string(LUMIVRA_CLI) + " plugin-run '" + Module("i686") + "' '" + in + "' '" + out +
+                                "' --index " + std::to_string(kHang) + " --no-dialog >/dev/null 2>&1 & echo $!";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_TRUE(p);
+    long cli = 0;
+    ASSERT_EQ(std::fscanf(p, "%ld", &cli), 1);
+    pclose(p);
+    // The bridge is the CLI's child; wait until it is there and hanging.
+    auto children = [](long parent) {
+        std::vector<long> found;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+            if (!f) continue;
+            char buf[512] = {};
+            std::fread(buf, 1, sizeof buf - 1, f);
+            std::fclose(f);
+            const char* close = std::strrchr(buf, ')');
+            long ppid = 0;
+            if (close && std::sscanf(close + 2, "%*c %ld", &ppid) == 1 && ppid == parent) found.push_back(std::stol(name));
+        }
+        return found;
+    };
+    std::vector<long> bridge;
+    for (int i = 0; i < 200 && bridge.empty(); ++i) {
+        bridge = children(cli);
+        if (bridge.empty()) usleep(100000);
+    }
+    ASSERT_EQ(bridge.size(), 1u);
+    sleep(2);  // well into Start, where the filter never returns
+    ASSERT_TRUE(std::filesystem::exists("/proc/" + std::to_string(bridge[0])));
+    kill(pid_t(cli), SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::FILE* f = std::fopen(("/proc/" + std::to_string(bridge[0]) + "/stat").c_str(), "r");
+        char state = 'Z';
+        if (f) {
+            char buf[512] = {};
+            std::fread(buf, 1, sizeof buf - 1, f);
+            std::fclose(f);
+            const char* close = std::strrchr(buf, ')');
+            if (close) state = close[2];
+        }
+        gone = !f || state == 'Z';
+        if (!gone) usleep(100000);
+    }
+    EXPECT_TRUE(gone) << "the bridge " << bridge[0] << " outlived its editor";
+    if (!gone) kill(pid_t(bridge[0]), SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }

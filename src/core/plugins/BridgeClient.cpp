@@ -125,8 +125,15 @@ TChild Spawn(const std::vector<std::string>& argv, const std::vector<std::string
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    // A process group of its own: Wine may run the program in a process other than the one
+    // started, and ending the group ends it wherever it runs.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (pipes) {
         close(toChild[0]);
@@ -315,6 +322,7 @@ public:
     void Start(TBridgeEvents& events) {
         if (Running()) return;
         FChild = Spawn(FArgv, FEnv, true);
+        FGroup = FChild.Pid;
         FInbox.clear();
         try {
             TFrameHeader header;
@@ -388,9 +396,12 @@ public:
         Kill();
     }
 
-    // Ends the process at once and collects it. Returns its wait status (0 when none ran).
+    // Ends the process and its group at once and collects it. Returns its wait status (0
+    // when none ran).
     int Kill() {
         int status = 0;
+        if (FGroup > 0) kill(-FGroup, SIGKILL);
+        FGroup = 0;
         if (FChild.Pid > 0) {
             if (waitpid(FChild.Pid, &status, WNOHANG) != FChild.Pid) {
                 kill(FChild.Pid, SIGKILL);
@@ -481,6 +492,7 @@ private:
     std::vector<std::string> FArgv, FEnv;
     bool FWine;
     TChild FChild;
+    pid_t FGroup = 0;  // the bridge's process group, while it may have members
     std::vector<std::uint8_t> FInbox;
 };
 
@@ -501,22 +513,38 @@ long TBridgeFilterHost::BridgeProcessId(EPluginMachine machine) const {
     return it == FBridges.end() ? 0 : it->second->Pid();
 }
 
-std::string TBridgeFilterHost::FindWine() const {
-    const std::string& wine = FSettings.Wine;
-    if (wine.find('/') != std::string::npos) return access(wine.c_str(), X_OK) == 0 ? wine : std::string();
+namespace {
+
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
     const std::string path = EnvOr("PATH", "/usr/local/bin:/usr/bin:/bin");
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find(':', start), path.size());
         const std::string dir = path.substr(start, end - start);
         if (!dir.empty()) {
-            const std::string candidate = dir + "/" + wine;
+            const std::string candidate = dir + "/" + name;
             if (access(candidate.c_str(), X_OK) == 0) return candidate;
         }
         start = end + 1;
     }
     return {};
 }
+
+} // namespace
+
+std::string TBridgeFilterHost::FindWine64() const {
+    // The 64-bit loader runs a 64-bit program in the process it starts; the "wine" script
+    // may hand it to a new process, which the editor could not follow to its exit status.
+    if (FSettings.Wine != "wine") return FindWine();
+    for (const char* candidate : {"wine64", "/usr/lib/wine/wine64", "/usr/lib64/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine64"}) {
+        const std::string found = FindProgram(candidate);
+        if (!found.empty()) return found;
+    }
+    return FindWine();
+}
+
+std::string TBridgeFilterHost::FindWine() const { return FindProgram(FSettings.Wine); }
 
 void TBridgeFilterHost::EnsureWinePrefix() {
     const std::string wine = FindWine();
@@ -593,7 +621,8 @@ TPluginBridge& TBridgeFilterHost::BridgeFor(EPluginMachine machine) {
                                       exe.filename().string() + " is missing from " + FSettings.BridgeFolder +
                                       "; it is built with mingw-w64 beside the editor.");
             }
-            slot = std::make_unique<TPluginBridge>(std::vector<std::string>{wine, exe.string()},
+            const std::string loader = machine == EPluginMachine::X64 ? FindWine64() : wine;
+            slot = std::make_unique<TPluginBridge>(std::vector<std::string>{loader, exe.string()},
                                                    WineEnvironment(FSettings.WinePrefix, false), true);
         }
     }

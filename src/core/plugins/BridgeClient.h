@@ -139,6 +139,7 @@ public:
 private:
     TPluginBridge& BridgeFor(EPluginMachine machine);
     std::string FindWine() const;
+    std::string FindWine64() const;
 
     TBridgeSettings FSettings;
     std::map<EPluginMachine, std::unique_ptr<TPluginBridge>> FBridges;

@@ -12,6 +12,8 @@
 //   ErrorMain   writes the first band of rows, then fails with -30900
 //   ExitMain    ends the process from Start
 //   NoisyMain   prints to its standard output and error, then inverts like InvertMain
+//   DialogMain  asks in a window of its own (Parameters) whether to invert; Cancel is the
+//               user's cancel (-128). The native build has no window and always cancels.
 // No state lives between runs except in the plug-in data word the host keeps.
 #include <cstdint>
 #include <cstdio>
@@ -222,6 +224,20 @@ EXPORT void NoisyMain(std::int16_t selector, void* record, std::intptr_t* data, 
 #else
         if (write(1, kRaw, sizeof kRaw - 1) < 0) *result = 0;
 #endif
+    }
+    InvertMain(selector, record, data, result);
+}
+
+EXPORT void DialogMain(std::int16_t selector, void* record, std::intptr_t* data, std::int16_t* result) {
+    *result = 0;
+    if (selector == filterSelectorParameters) {
+#ifdef _WIN32
+        const int answer = MessageBoxA(nullptr, "Invert the picture?", "Test Dialog", MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) *result = kResultUserCanceled;
+#else
+        *result = kResultUserCanceled;
+#endif
+        return;
     }
     InvertMain(selector, record, data, result);
 }
