@@ -19,6 +19,8 @@ TPluginProgressForm::TPluginProgressForm(QWidget* parent) : QDialog(parent) {
     FLabel->setObjectName(QStringLiteral("PluginProgressText"));
     FLabel->setWordWrap(true);
     FLabel->setMinimumWidth(320);
+    // Room for two lines, so a longer text (the Wine set-up notice) is never cut.
+    FLabel->setMinimumHeight(2 * FLabel->fontMetrics().lineSpacing() + 4);
     layout->addWidget(FLabel);
     FBar = new QProgressBar(this);
     FBar->setObjectName(QStringLiteral("PluginProgressBar"));

@@ -168,8 +168,10 @@ std::vector<std::string> WineEnvironment(const std::string& prefix, bool creatin
         env.push_back(s);
     }
     env.push_back("WINEPREFIX=" + prefix);
-    // Mono and Gecko would be offered for download while the prefix is made; plug-ins need neither.
-    env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    // Mono and Gecko would be offered for download while the prefix is made; plug-ins need
+    // neither. The menu builder would write Wine's menu entries and file associations into
+    // the user's desktop folders.
+    env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d");
     if (!std::getenv("LUMIVRA_BRIDGE_DEBUG")) env.push_back("WINEDEBUG=-all");
     if (creating) env.push_back("WINEARCH=win64");
     return env;
