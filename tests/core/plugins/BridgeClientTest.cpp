@@ -20,7 +20,9 @@ namespace {
 
 TBridgeSettings NativeSettings() {
     TBridgeSettings s;
-    s.NativeBridge = {LUMIVRA_TEST_BRIDGE};
+    // In the sanitizer build a plug-in's crash is the operating system's to report (the
+    // sanitizer would turn it into an exit), as it is for a plug-in of the real bridge.
+    s.NativeBridge = {"/usr/bin/env", "ASAN_OPTIONS=handle_segv=0", LUMIVRA_TEST_BRIDGE};
     return s;
 }
 

@@ -66,6 +66,11 @@ endif()
 add_library(lumivra_test_filters MODULE ${PLUGIN_DATA}/TestFilters.cpp)
 target_include_directories(lumivra_test_filters PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(lumivra_test_filters PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+if(LUMIVRA_SANITIZE)
+  # A plug-in is foreign code: its faults (the null write of CrashMain) are the ones the
+  # bridge must survive, not findings of the sanitizers.
+  target_compile_options(lumivra_test_filters PRIVATE -fno-sanitize=all)
+endif()
 add_executable(lumivra_test_bridge ${CMAKE_SOURCE_DIR}/src/bridge/PosixMain.cpp
                                    ${CMAKE_SOURCE_DIR}/src/bridge/BridgeServer.cpp)
 target_link_libraries(lumivra_test_bridge PRIVATE lumivra_core)
