@@ -57,7 +57,10 @@ void TPluginProgressForm::Waiting(EBridgeWait what, double seconds) {
     }
     if (FLabel->text() != text) FLabel->setText(text);
     // The first Wine set-up is announced at once; a plug-in gets a moment to answer.
-    if (!isVisible() && (what == EBridgeWait::PreparingWine || seconds >= kShowAfter)) {
+    const double delay = what == EBridgeWait::Dialog ? kShowAfterDuringDialog : kShowAfter;
+    if (!isVisible() && (what == EBridgeWait::PreparingWine || seconds >= delay)) {
+        // The plug-in's window keeps the keyboard while it is up.
+        setAttribute(Qt::WA_ShowWithoutActivating, what == EBridgeWait::Dialog);
         adjustSize();
         // Below the middle of the editor: a plug-in's own window opens in the middle.
         if (QWidget* p = parentWidget()) {

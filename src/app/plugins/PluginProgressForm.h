@@ -30,8 +30,10 @@ public:
     QProgressBar* Bar() const { return FBar; }
     QPushButton* CancelButton() const { return FCancel; }
 
-    // How long a wait lasts before the window shows (seconds).
+    // How long a wait lasts before the window shows (seconds); while the plug-in's own window
+    // may be up, longer: the window is then only the way out of a plug-in that hangs.
     static constexpr double kShowAfter = 0.8;
+    static constexpr double kShowAfterDuringDialog = 3.0;
 
 protected:
     void reject() override;
