@@ -165,6 +165,8 @@ std::vector<std::string> WineEnvironment(const std::string& prefix, bool creatin
         if (s.rfind("WINEPREFIX=", 0) == 0 || s.rfind("WINEDLLOVERRIDES=", 0) == 0 || s.rfind("WINEARCH=", 0) == 0)
             continue;
         if (s.rfind("WINEDEBUG=", 0) == 0 && !std::getenv("LUMIVRA_BRIDGE_DEBUG")) continue;
+        // Making the prefix needs no display: no Wine window comes up while it is made.
+        if (creating && (s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
         env.push_back(s);
     }
     env.push_back("WINEPREFIX=" + prefix);
