@@ -22,7 +22,16 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # filter plug-in bridge: the 64-bit Windows C++ compiler for the x86-64 bridge, and Wine
+  # (64-bit and, from the i386 architecture, 32-bit) to run .8bf modules and their tests
+  g++-mingw-w64-x86-64 wine wine64 wine32:i386
 )
+
+# Wine's 32-bit half comes from the i386 architecture; add it once.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (32-bit Wine)"
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

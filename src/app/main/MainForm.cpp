@@ -39,6 +39,7 @@
 #include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
 #include "app/effects/FilterCommands.h"
+#include "app/plugins/DataModule1.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -241,6 +242,20 @@ void TMainForm::SetCommandHandler(const QString& path, std::function<void()> han
     const auto it = FCommandIndex.find(path);
     if (it == FCommandIndex.end()) return;
     FCommands[*it].Handler = std::move(handler);
+    UpdateCommandStates();
+}
+
+void TMainForm::AddCommandHandler(const QString& path, std::function<void()> handler) {
+    const auto it = FCommandIndex.find(path);
+    if (it == FCommandIndex.end()) return;
+    std::function<void()>& present = FCommands[*it].Handler;
+    if (present)
+        present = [first = std::move(present), then = std::move(handler)] {
+            first();
+            then();
+        };
+    else
+        present = std::move(handler);
     UpdateCommandStates();
 }
 
@@ -475,6 +490,7 @@ void TMainForm::BindCommands() {
     BindLayerFxCommands(*this);
     BindAdjustCommands(*this);
     BindFilterCommands(*this);
+    BindPluginCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

@@ -111,6 +111,9 @@ public:
     QAction* Command(const QString& path) const;
     // Gives a command its handler and makes it available (enabled when its needs are met).
     void SetCommandHandler(const QString& path, std::function<void()> handler);
+    // Adds a handler that runs after the command's present one (a command that several
+    // subsystems serve, such as "Tools|Managers|Reload").
+    void AddCommandHandler(const QString& path, std::function<void()> handler);
     QMenu* Menu(const QString& path) const;
     QWidget* Bar(int index) const;
     void ToggleBar(int index);
