@@ -112,7 +112,7 @@ TPBForm::TPBForm(QWidget* parent) : QDialog(parent) {
     style.Frame = 3;
     FIM = new TThumbnailView(style);
     FIM->setObjectName(QStringLiteral("IM"));
-    FIM->installEventFilter(this);
+    FIM->SetColumnWidth(100);
 
     auto* right = new QWidget;
     right->setMinimumWidth(221);
@@ -196,7 +196,7 @@ void TPBForm::SelectFolder(const QString& folder) {
 QString TPBForm::Folder() const { return FIM->Folder(); }
 
 void TPBForm::FillThumbnails(const QString& folder) {
-    FIM->SetColumns(FIM->width() / 100);
+    FIM->SetColumnWidth(100);
     FIM->SetFolder(folder);
 }
 
@@ -220,17 +220,6 @@ void TPBForm::SelectThumbnail(int k) {
 void TPBForm::OpenClick() {
     if (OnOpen) OnOpen(FFileName);
     hide();
-}
-
-void TPBForm::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    FIM->SetColumns(FIM->width() / 100);
-}
-
-bool TPBForm::eventFilter(QObject* watched, QEvent* e) {
-    // The splitters resize the thumbnail view without resizing the window.
-    if (watched == FIM && e->type() == QEvent::Resize) FIM->SetColumns(FIM->width() / 100);
-    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace lumivra

@@ -60,10 +60,6 @@ public:
     QPushButton* OpenButton() const { return FOpen; }
     QPushButton* CloseButton() const { return FClose; }
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void FillThumbnails(const QString& folder);
     void ClearTags();

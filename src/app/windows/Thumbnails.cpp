@@ -1,7 +1,6 @@
 #include "app/windows/Thumbnails.h"
 
 #include <QAbstractListModel>
-#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QImageReader>
@@ -33,14 +32,39 @@ QFileInfoList PictureFilesOf(const QString& folder) {
     QFileInfoList out;
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Readable | QDir::Hidden, QDir::NoSort))
         if (IsPictureFile(fi.fileName())) out << fi;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(out.begin(), out.end(), [&](const QFileInfo& a, const QFileInfo& b) {
-        const int c = collator.compare(a.fileName(), b.fileName());
+    std::sort(out.begin(), out.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const int c = NaturalCompare(a.fileName(), b.fileName());
         return c != 0 ? c < 0 : a.fileName() < b.fileName();
     });
     return out;
+}
+
+int NaturalCompare(const QString& a, const QString& b) {
+    // Runs of digits compare by their value (leading zeros aside), the rest by letter
+    // without regard to case.
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            QStringView da = QStringView(a).mid(i, ei - i), db = QStringView(b).mid(j, ej - j);
+            while (da.size() > 1 && da[0] == QLatin1Char('0')) da = da.mid(1);
+            while (db.size() > 1 && db[0] == QLatin1Char('0')) db = db.mid(1);
+            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db); c != 0) return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
 }
 
 QImage OrientImage(const QImage& image, int orientation) {
@@ -336,9 +360,10 @@ void TThumbnailView::SetColumns(int columns) {
 }
 
 QSize TThumbnailView::CellSize() const {
-    const int w = std::max(32, viewport()->width() / FColumns);
+    // The list wraps an item that would end exactly at the viewport's edge: one pixel spare.
+    const int w = std::max(32, (viewport()->width() - 1) / FColumns);
     const int caption = FStyle.Captions ? fontMetrics().height() + 4 : 0;
-    return {w, std::max(32, w - 2 * FStyle.Border) + 2 * FStyle.Border + caption};
+    return {w, w + caption};
 }
 
 void TThumbnailView::UpdateGrid() {
@@ -346,8 +371,17 @@ void TThumbnailView::UpdateGrid() {
     doItemsLayout();
 }
 
+void TThumbnailView::SetColumnWidth(int width) {
+    FColumnWidth = std::max(0, width);
+    if (FColumnWidth > 0) SetColumns(this->width() / FColumnWidth);
+}
+
 void TThumbnailView::resizeEvent(QResizeEvent* e) {
     QListView::resizeEvent(e);
+    if (FColumnWidth > 0) {
+        const int columns = std::max(1, width() / FColumnWidth);
+        if (columns != FColumns) FColumns = columns;
+    }
     UpdateGrid();
 }
 

@@ -20,6 +20,9 @@ class QAbstractListModel;
 
 namespace lumivra {
 
+// Compares file names as people sort them: "2.jpg" before "10.jpg", letters without regard
+// to case. Negative, 0 or positive.
+int NaturalCompare(const QString& a, const QString& b);
 // Picture files the program can read, by extension.
 bool IsPictureFile(const QString& path);
 // The picture files of a folder, in natural name order (2.jpg before 10.jpg); none for a
@@ -103,6 +106,9 @@ public:
 
     void SetColumns(int columns);
     int Columns() const { return FColumns; }
+    // Columns from the view's width instead: width div columnWidth (at least one), kept as
+    // the view is resized. 0 keeps the columns set.
+    void SetColumnWidth(int columnWidth);
     // The cell of an item in viewport coordinates (for tests and painting).
     QSize CellSize() const;
     TThumbnailLoader& Loader() { return *FLoader; }
@@ -121,6 +127,7 @@ private:
     TThumbnailModel* FModel;
     QString FFolder;
     int FColumns = 3;
+    int FColumnWidth = 0;
 };
 
 } // namespace lumivra
