@@ -1,5 +1,6 @@
 #include "app/windows/AboutForm.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,8 @@ TAboutForm::TAboutForm(QWidget* parent, const QImage& logo, const QImage& mask)
     setAttribute(Qt::WA_TranslucentBackground);
     FPicture = PremultiplySplash(logo.isNull() ? AboutLogo() : logo, mask.isNull() ? TLogoForm::MaskPicture() : mask);
     setFixedSize(FPicture.size());
+    // Where the desktop has no compositor the window's shape still follows the logo.
+    setMask(QBitmap::fromImage(FPicture.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 QPoint TAboutForm::Position(const QSize& screen) {

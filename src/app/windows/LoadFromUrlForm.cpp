@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -69,8 +70,17 @@ TURLForm::TURLForm(QWidget* parent) : QDialog(parent) {
 
 bool TURLForm::Execute() {
     if (QWidget* p = parentWidget()) move(p->geometry().center() - rect().center());
-    FEdit->setFocus();
     return TPrompt::Exec(*this) == QDialog::Accepted;
+}
+
+void TURLForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The caret after the text, nothing selected: typing goes on after "http://".
+    QTimer::singleShot(0, this, [this] {
+        FEdit->setFocus();
+        FEdit->deselect();
+        FEdit->end(false);
+    });
 }
 
 QString TURLForm::Address() const { return FEdit->text().trimmed(); }

@@ -21,6 +21,9 @@ public:
     QPushButton* OpenButton() const { return FOpen; }
     QPushButton* CancelButton() const { return FCancel; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QLineEdit* FEdit;
     QPushButton* FOpen;

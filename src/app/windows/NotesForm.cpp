@@ -48,6 +48,7 @@ TNotesForm::TNotesForm(QWidget* parent, const QString& notesFolder) : QDialog(pa
     style.FrameColor = Qt::blue;
     style.BlackBorder = true;
     style.Captions = false;
+    style.CellHeightPercent = 75;  // the pictures are landscapes
     FMV = new TThumbnailView(style);
     FMV->setObjectName(QStringLiteral("MV"));
     FMV->SetColumns(3);

@@ -101,7 +101,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     FTree = new QTreeWidget;
     FTree->setObjectName(QStringLiteral("TreeView1"));
     FTree->setHeaderHidden(true);
-    FTree->setFixedWidth(160);
+    FTree->setFixedWidth(175);
     auto* root = new QTreeWidgetItem(FTree, {QStringLiteral("Options")});
     for (const char* c : {"Selection", "Grid", "Dialogs", "Preview and thumbs", "Graphic", "Background",
                           "Files extensions"})

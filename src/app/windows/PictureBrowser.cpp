@@ -136,6 +136,7 @@ TPBForm::TPBForm(QWidget* parent) : QDialog(parent) {
     FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setShowGrid(false);
     FGrid->setItemDelegate(new TTagDelegate(FGrid));
@@ -156,6 +157,13 @@ TPBForm::TPBForm(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(split);
 
+    // The tree's folders load in the background: once the chosen folder's parents are read,
+    // it is scrolled into view again.
+    connect(FFolders, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString current = FFolders->filePath(FTree->currentIndex());
+        if (!current.isEmpty() && (current == loaded || current.startsWith(QDir(loaded).absolutePath() + QLatin1Char('/'))))
+            FTree->scrollTo(FTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { FillThumbnails(FFolders->filePath(current)); });
     FIM->OnSelect = [this](int k) { SelectThumbnail(k); };

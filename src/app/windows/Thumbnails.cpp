@@ -124,7 +124,8 @@ QImage LoadScaledPicture(const QString& path, int side, bool useEmbedded) {
 // ---------------------------------------------------------------- loader
 
 namespace {
-constexpr std::size_t kMaxQueued = 1000;
+// Requests beyond these are for items scrolled past; painting asks again for any that show.
+constexpr std::size_t kMaxQueued = 256;
 constexpr int kCacheKilobytes = 192 * 1024;
 } // namespace
 
@@ -160,7 +161,6 @@ TThumbnailLoader::TResult TThumbnailLoader::Thumbnail(const QFileInfo& file) {
             std::lock_guard<std::mutex> lock(FMutex);
             FStack.push_back({key, file.absoluteFilePath()});
             if (FStack.size() > kMaxQueued) {
-                // The oldest requests are for items scrolled past long ago; painting asks again.
                 FRequested.remove(FStack.front().Key);
                 FStack.erase(FStack.begin());
             }
@@ -363,7 +363,7 @@ QSize TThumbnailView::CellSize() const {
     // The list wraps an item that would end exactly at the viewport's edge: one pixel spare.
     const int w = std::max(32, (viewport()->width() - 1) / FColumns);
     const int caption = FStyle.Captions ? fontMetrics().height() + 4 : 0;
-    return {w, w + caption};
+    return {w, std::max(32, w * FStyle.CellHeightPercent / 100) + caption};
 }
 
 void TThumbnailView::UpdateGrid() {

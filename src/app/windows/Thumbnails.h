@@ -84,6 +84,7 @@ struct TThumbnailStyle {
     bool BlackBorder = false;   // a black line around each thumbnail
     bool Captions = true;       // the file name under the thumbnail
     int Side = 160;             // size the thumbnails are made at
+    int CellHeightPercent = 100;  // a cell's height (less the caption) in percent of its width
 };
 
 class TThumbnailModel;
