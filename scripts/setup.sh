@@ -22,6 +22,9 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # desktop integration: the desktop's caches rebuilt after file associations change
+  # (update-desktop-database, update-mime-database); xdg-mime reads them back in the tests
+  desktop-file-utils shared-mime-info xdg-utils
 )
 
 missing=()
