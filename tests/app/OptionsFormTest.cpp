@@ -228,6 +228,10 @@ private slots:
             Check(form, 1, false);
         }));
         QCOMPARE(Default("image/gif"), std::string("viewer.desktop"));
+        // The entry no longer declares the type, so it cannot fall to the program as the one
+        // application left that opens it.
+        const TKeyFile after = TKeyFile::Load(entry.toStdString());
+        QVERIFY(!QString::fromStdString(after.Get("Desktop Entry", "MimeType")).contains(QStringLiteral("image/gif")));
 
         // OK with the boxes as they were changes nothing, even types held from before.
         const QByteArray held = "[Default Applications]\nimage/png=lumivra.desktop\n";

@@ -110,11 +110,7 @@ QString DesktopExecArgument(const QString& arg) {
     return out;
 }
 
-QString DesktopEntryText(const QString& program, const QString& iconFile) {
-    QStringList types;
-    for (const std::string& t : FileTypeMimeTypes()) types << QString::fromStdString(t);
-    for (const char* t : {"image/webp", "image/x-portable-pixmap", "image/x-tga", "image/x-pcx"})
-        if (!types.contains(QString::fromUtf8(t))) types << QString::fromUtf8(t);
+QString DesktopEntryText(const QString& program, const QString& iconFile, const QStringList& mimeTypes) {
     QString icon = iconFile;
     icon.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     return QStringLiteral(
@@ -127,8 +123,10 @@ QString DesktopEntryText(const QString& program, const QString& iconFile) {
                "Icon=%2\n"
                "Terminal=false\n"
                "Categories=Graphics;RasterGraphics;2DGraphics;Photography;\n"
-               "MimeType=%3;\n")
-        .arg(DesktopExecArgument(program), icon, types.join(QLatin1Char(';')));
+               "%3")
+        .arg(DesktopExecArgument(program), icon,
+             mimeTypes.isEmpty() ? QString()
+                                 : QStringLiteral("MimeType=") + mimeTypes.join(QLatin1Char(';')) + QStringLiteral(";\n"));
 }
 
 QImage ProgramIcon(int size) {
@@ -166,27 +164,39 @@ QImage ProgramIcon(int size) {
     return img;
 }
 
-bool InstallDesktopEntry() {
+bool InstallDesktopEntry(const std::vector<bool>& types) {
+    QStringList mimeTypes;
+    for (std::size_t i = 0; i < FileTypes().size() && i < types.size(); ++i)
+        if (types[i])
+            for (const TFileTypeExtension& e : FileTypes()[i].Extensions)
+                if (!mimeTypes.contains(QString::fromStdString(e.MimeType))) mimeTypes << QString::fromStdString(e.MimeType);
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         ProgramIcon(256).save(&buffer, "PNG");
     }
-    WriteIfDifferent(IconFile(), png);
-    WriteIfDifferent(UserApplicationsFolder() + QLatin1Char('/') + QString::fromUtf8(kDesktopId),
-                     DesktopEntryText(QCoreApplication::applicationFilePath(), IconFile()).toUtf8());
-    return WriteIfDifferent(MimePackageFolder() + QStringLiteral("/packages/lumivra.xml"), MimePackage());
+    bool changed = WriteIfDifferent(IconFile(), png);
+    changed = WriteIfDifferent(UserApplicationsFolder() + QLatin1Char('/') + QString::fromUtf8(kDesktopId),
+                               DesktopEntryText(QCoreApplication::applicationFilePath(), IconFile(), mimeTypes)
+                                   .toUtf8()) || changed;
+    if (WriteIfDifferent(MimePackageFolder() + QStringLiteral("/packages/lumivra.xml"), MimePackage())) {
+        RunTool(QStringLiteral("update-mime-database"), {MimePackageFolder()});
+        changed = true;
+    }
+    return changed;
 }
 
 std::vector<bool> CurrentFileAssociations() { return HeldFileTypes(DesktopAssociationFiles()); }
 
 std::vector<TAssociationChange> ApplyFileAssociations(const std::vector<bool>& checked) {
-    bool mimeChanged = false;
-    if (std::find(checked.begin(), checked.end(), true) != checked.end()) mimeChanged = InstallDesktopEntry();
+    const QString entry = UserApplicationsFolder() + QLatin1Char('/') + QString::fromUtf8(kDesktopId);
+    const bool taking = std::find(checked.begin(), checked.end(), true) != checked.end();
+    // The entry a new default names exists before the default does.
+    bool changed = taking && InstallDesktopEntry(checked);
     auto changes = RunAssociationPass(checked, DesktopAssociationFiles());
-    if (mimeChanged) RunTool(QStringLiteral("update-mime-database"), {MimePackageFolder()});
-    if (!changes.empty() || mimeChanged) RunTool(QStringLiteral("update-desktop-database"), {UserApplicationsFolder()});
+    if (taking || QFileInfo::exists(entry)) changed = InstallDesktopEntry(CurrentFileAssociations()) || changed;
+    if (!changes.empty() || changed) RunTool(QStringLiteral("update-desktop-database"), {UserApplicationsFolder()});
     return changes;
 }
 

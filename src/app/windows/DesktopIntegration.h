@@ -25,19 +25,21 @@ TAssociationFiles DesktopAssociationFiles();
 // with the escapes the desktop entry format asks for. A line break cannot be written there
 // and throws ELumivraError.
 QString DesktopExecArgument(const QString& arg);
-// The entry's text for the program file and its icon file.
-QString DesktopEntryText(const QString& program, const QString& iconFile);
+// The entry's text for the program file, its icon file and the MIME types it declares.
+QString DesktopEntryText(const QString& program, const QString& iconFile, const QStringList& mimeTypes);
 // The program's icon (our own drawing), size x size.
 QImage ProgramIcon(int size);
 
-// Writes the desktop entry, its icon and the MIME package when they differ from what is
-// there; returns whether the MIME package changed.
-bool InstallDesktopEntry();
+// Writes the desktop entry (declaring the MIME types of the file types flagged), its icon and
+// the MIME package when they differ from what is there; returns whether anything changed.
+bool InstallDesktopEntry(const std::vector<bool>& types);
 
 // The file types the program holds now (one flag per type of FileTypes()).
 std::vector<bool> CurrentFileAssociations();
-// Installs the entry when a type is to be taken, runs the pass, then lets the desktop
-// rebuild its caches (update-desktop-database, update-mime-database) where they are installed.
+// Installs the entry when a type is to be taken, runs the pass, declares in the entry exactly
+// the types the program then holds (so that a type given back does not fall to the program as
+// the only one declaring it), then lets the desktop rebuild its caches
+// (update-desktop-database, update-mime-database) where they are installed.
 std::vector<TAssociationChange> ApplyFileAssociations(const std::vector<bool>& checked);
 
 } // namespace lumivra
