@@ -266,6 +266,24 @@ private slots:
         for (const std::string& type : FileTypeMimeTypes()) QCOMPARE(Default(type.c_str()), std::string());
     }
 
+    void failedPassIsReportedAndPreferencesStillStored() {
+        // A folder where mimeapps.list should be: the pass cannot write it.
+        QVERIFY(QDir().mkpath(MimeApps()));
+        TOptionsForm form;
+        TSettings s;
+        TPromptScript prompts;
+        prompts.OnDialog = [&](QDialog&) {
+            Check(form, 3, true);
+            form.Shape(1)->SetColour(0x445566);
+            form.OkButton()->click();
+            return form.result();
+        };
+        QVERIFY(form.ShowOptions(s));
+        QCOMPARE(prompts.Count(TPromptKind::Error), 1);
+        QCOMPARE(s.WinColor, TColor(0x445566));
+        QVERIFY(QDir().rmdir(MimeApps()));
+    }
+
     void execArgumentsAreQuoted() {
         const QList<QPair<QString, QString>> cases = {
             {"/usr/bin/lumivra", "/usr/bin/lumivra"},
