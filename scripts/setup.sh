@@ -25,6 +25,9 @@ PACKAGES=(
   # filter plug-in bridge: the 64-bit Windows C++ compiler for the x86-64 bridge, and Wine
   # (64-bit and, from the i386 architecture, 32-bit) to run .8bf modules and their tests
   g++-mingw-w64-x86-64 wine wine64 wine32:i386
+  # desktop integration: the desktop's caches rebuilt after file associations change
+  # (update-desktop-database, update-mime-database); xdg-mime reads them back in the tests
+  desktop-file-utils shared-mime-info xdg-utils
 )
 
 # Wine's 32-bit half comes from the i386 architecture; add it once.

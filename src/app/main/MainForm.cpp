@@ -56,6 +56,7 @@
 #include "app/services/Paths.h"
 #include "app/services/Prompt.h"
 #include "app/main/WelcomeForm.h"
+#include "app/windows/WindowsCommands.h"
 #include "core/pixels/Progress.h"
 
 namespace lumivra {
@@ -491,6 +492,7 @@ void TMainForm::BindCommands() {
     BindAdjustCommands(*this);
     BindFilterCommands(*this);
     BindPluginCommands(*this);
+    BindWindowsCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
@@ -676,8 +678,10 @@ void TMainForm::RunWelcome() {
     case TWelcomeForm::TAction::Create: CreateFromDialog(); break;
     case TWelcomeForm::TAction::Open: OpenCommand(); break;
     case TWelcomeForm::TAction::Recent:
-        // The recent files as the File menu shows them.
-        FRecentMenu->popup(mapToGlobal(rect().center()));
+        if (OnShowRecentFiles)
+            OnShowRecentFiles();
+        else  // the recent files as the File menu shows them
+            FRecentMenu->popup(mapToGlobal(rect().center()));
         break;
     case TWelcomeForm::TAction::Help: HelpTopics(); break;
     case TWelcomeForm::TAction::None: break;

@@ -136,6 +136,8 @@ public:
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
     TWelcomeForm* WelcomeForm() const { return FWelcome; }
+    // The recent-files window the welcome screen's "Open recent image" shows.
+    std::function<void()> OnShowRecentFiles;
     // ReportProgress target: below 100 shows the bar at that position, 100 or more hides it.
     void ShowProgress(int percent);
 
