@@ -1,6 +1,8 @@
 #include "app/tools/ToolIcons.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -14,13 +16,16 @@ namespace lumivra {
 namespace {
 
 QString IconPath(const QString& caption) {
+    // Letters and digits kept, every other run of characters one dash ("Brightness/Contrast"
+    // -> brightness-contrast, "Get New Version!" -> get-new-version).
     QString name;
     for (const QChar c : caption.toLower()) {
         if (c.isLetterOrNumber())
             name += c;
-        else if (c == QLatin1Char(' ') && !name.endsWith(QLatin1Char('-')))
+        else if (!name.isEmpty() && !name.endsWith(QLatin1Char('-')))
             name += QLatin1Char('-');
     }
+    while (name.endsWith(QLatin1Char('-'))) name.chop(1);
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
 
@@ -33,8 +38,15 @@ QPixmap Render(QSvgRenderer& svg, int size) {
     return pm;
 }
 
+// The drawings' outlines use one ink colour; it becomes the palette's text colour, so the
+// pictures read on a dark palette as well as on a light one.
 QIcon Load(const QString& path, QIcon icon = {}, QIcon::Mode mode = QIcon::Normal) {
-    QSvgRenderer svg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return icon;
+    QByteArray data = file.readAll();
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    data.replace("#3b4954", ink.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer svg(data);
     if (!svg.isValid()) return icon;
     for (int size : {16, 20, 24, 32, 48}) icon.addPixmap(Render(svg, size), mode);
     return icon;
