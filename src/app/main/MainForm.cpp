@@ -38,6 +38,7 @@
 #include "app/effects/LayerFxCommands.h"
 #include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/output/OutputCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -494,6 +495,7 @@ void TMainForm::BindCommands() {
     BindViewPanels(*this);
     BindLayerFxCommands(*this);
     BindAdjustCommands(*this);
+    BindOutputCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

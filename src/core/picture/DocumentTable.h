@@ -82,6 +82,10 @@ public:
     // Fills doc (built with BuildDocument) from the images and finishes it; used by
     // OpenImages and by readers that build the document first.
     void FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated);
+    // Ends the building of a document made with BuildDocument and filled by the caller
+    // (scans, screen captures): the creating flag is cleared, the document becomes the
+    // active one and the main window is refreshed.
+    void FinishBuilding(TPicSheet& doc);
 
     // "Create" of the New picture dialog: width x resolution by height x resolution, white,
     // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
@@ -96,7 +100,8 @@ public:
     bool Save();            // the active document
     bool SaveAs();          // the active document
     bool Save(TPicSheet& doc);
-    bool SaveAs(TPicSheet& doc);
+    // chosen, when given, receives the name the picture was written to.
+    bool SaveAs(TPicSheet& doc, std::string* chosen = nullptr);
     void SaveAll();
     void Close();           // the active document
     void CloseAll();
