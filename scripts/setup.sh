@@ -22,6 +22,9 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # output: SANE with its "test" backend (libsane1 ships it; the scan tests enable it through
+  # SANE_CONFIG_DIR), bc for the batch benchmark script
+  libsane1 bc
 )
 
 missing=()
