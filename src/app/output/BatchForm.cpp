@@ -1,6 +1,7 @@
 #include "app/output/BatchForm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFileDialog>

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QProgressDialog>
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <thread>

@@ -224,8 +224,8 @@ TBatchReport RunBatch(const TBatchJob& job, const TBatchCallbacks& callbacks) {
     // Two sources with the same base name (a.jpg and a.jpeg, or A.jpg and a.JPG on a file
     // system that tells them apart) would write the same result: the first one in list order
     // keeps it, the others are reported.
-    std::vector<std::string> outputs(std::size_t(n));
-    std::vector<std::optional<TBatchFileResult>> results(std::size_t(n));
+    std::vector<std::string> outputs(static_cast<std::size_t>(n));
+    std::vector<std::optional<TBatchFileResult>> results(static_cast<std::size_t>(n));
     std::map<std::string, std::string> claimed;
     for (int i = 0; i < n; ++i) {
         const std::string& f = files[std::size_t(i)];

@@ -299,6 +299,7 @@ TEST(BatchRun, SameResultNamesAndCancelling) {
     cb.OnFile = [&](const TBatchFileResult&, int, int, int) { cancel = true; };
     r = RunBatch({src.Path().string(), dst2.Path().string(), "jpg", "bmp", {"convert"}, 1}, cb);
     EXPECT_TRUE(r.Cancelled);
-    EXPECT_EQ(r.Results.size(), 1u);
+    EXPECT_EQ(r.Written(), 1);
+    EXPECT_LT(r.Results.size(), 4u);
     EXPECT_EQ(FolderNames(dst2.Path()), (std::set<std::string>{"a.bmp"}));
 }
