@@ -1,6 +1,7 @@
 // The output commands: the Batch window, printing, screen capture, scanning, the desktop
 // wallpaper and exporting a layer.
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "app/output/OutputCommands.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QProgressDialog>
