@@ -4,16 +4,20 @@
 # the Lanczos-3 kernel in a shell loop) and ImageMagick (`mogrify -resize 50% -auto-level`).
 # Not part of CI.
 # Usage: bench/batch_side_by_side.sh [FILES]   (default 200; needs about 3 MB of disk a file)
+# LUMIVRA_CLI=path uses that lumivra-cli instead of building a release one in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S . -B build-bench -G Ninja -DLUMIVRA_BUILD_BENCH=ON -DLUMIVRA_BUILD_APP=OFF -DLUMIVRA_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j2 --target lumivra-cli >/dev/null
-cli=build-bench/bin/lumivra-cli
+cli=${LUMIVRA_CLI:-}
+if [ -z "$cli" ]; then
+  cmake -S . -B build-bench -G Ninja -DLUMIVRA_BUILD_BENCH=ON -DLUMIVRA_BUILD_APP=OFF -DLUMIVRA_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-bench -j2 --target lumivra-cli >/dev/null
+  cli=build-bench/bin/lumivra-cli
+fi
 
 # One 4000 x 3000 photo-like picture (smooth colour with a little noise), copied FILES times.
 vips xyz "$work/xy.v" 4000 3000
