@@ -28,6 +28,9 @@ PACKAGES=(
   # desktop integration: the desktop's caches rebuilt after file associations change
   # (update-desktop-database, update-mime-database); xdg-mime reads them back in the tests
   desktop-file-utils shared-mime-info xdg-utils
+  # output: SANE with its "test" backend (libsane1 ships it; the scan tests enable it through
+  # SANE_CONFIG_DIR), bc for the batch benchmark script
+  libsane1 bc
 )
 
 # Wine's 32-bit half comes from the i386 architecture; add it once.

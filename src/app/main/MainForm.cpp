@@ -40,6 +40,7 @@
 #include "app/main/PictureOpsCommands.h"
 #include "app/effects/FilterCommands.h"
 #include "app/plugins/DataModule1.h"
+#include "app/output/OutputCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -493,6 +494,7 @@ void TMainForm::BindCommands() {
     BindFilterCommands(*this);
     BindPluginCommands(*this);
     BindWindowsCommands(*this);
+    BindOutputCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

@@ -218,6 +218,12 @@ TPicSheet* TDocumentTable::CreatePicture(const std::string& name, long long widt
     return &doc;
 }
 
+void TDocumentTable::FinishBuilding(TPicSheet& doc) {
+    FCreating = false;
+    FActive = doc.Slot;
+    Refresh();
+}
+
 void TDocumentTable::TabsChange(int slot) {
     if (FCreating) return;
     FActive = InUse(slot) ? slot : -1;
@@ -263,18 +269,20 @@ bool TDocumentTable::Save(TPicSheet& doc) {
     return saved;
 }
 
-bool TDocumentTable::SaveAs(TPicSheet& doc) {
+bool TDocumentTable::SaveAs(TPicSheet& doc, std::string* chosenName) {
     if (!FHost) return false;
     auto chosen = FHost->AskSaveFileName(doc, "", doc.FileName);
     if (!chosen) return false;
     if (Options.ShowFileExists && Files.Exists && Files.Exists(*chosen) &&
         !FHost->Confirm("File:" + *chosen + " already exists. Save it anyway?"))
         return false;
-    if (!IsMultiImageExtension(UpperExtension(*chosen))) {
+    bool saved = true;
+    if (!IsMultiImageExtension(UpperExtension(*chosen)))
         WritePicture(doc, *chosen);
-        return true;
-    }
-    return FHost->MultiImageSave(doc, *chosen);
+    else
+        saved = FHost->MultiImageSave(doc, *chosen);
+    if (saved && chosenName) *chosenName = *chosen;
+    return saved;
 }
 
 void TDocumentTable::SaveAll() {

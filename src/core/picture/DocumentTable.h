@@ -88,6 +88,10 @@ public:
     // OpenImages and by readers that build the document first. A single-image file whose
     // EXIF data (doc.WriteOptions.Exif) gives an orientation is turned upright here.
     void FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated);
+    // Ends the building of a document made with BuildDocument and filled by the caller
+    // (scans, screen captures): the creating flag is cleared, the document becomes the
+    // active one and the main window is refreshed.
+    void FinishBuilding(TPicSheet& doc);
 
     // "Create" of the New picture dialog: width x resolution by height x resolution, white,
     // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
@@ -102,7 +106,8 @@ public:
     bool Save();            // the active document
     bool SaveAs();          // the active document
     bool Save(TPicSheet& doc);
-    bool SaveAs(TPicSheet& doc);
+    // chosen, when given, receives the name the picture was written to.
+    bool SaveAs(TPicSheet& doc, std::string* chosen = nullptr);
     void SaveAll();
     // Closing. A changed picture asks "Picture:" + name + " not saved. Save it before
     // close?" with Yes, No and Cancel. Yes runs "Save as": the picture closes only when it
