@@ -144,10 +144,11 @@ void ApplyBatchAction(const TBatchAction& action, TLayerBitmap& picture) {
         Resample(picture, picture, action.Arg1, action.Arg2, TResampleFilter::Lanczos3);
         break;
     case TBatchActionKind::AutoCorrection: AutoContrast(picture.Colour); break;
-    // "rotate left" turns the picture anticlockwise, "rotate right" clockwise, as the
-    // names say.
-    case TBatchActionKind::RotateLeft: RotateQuarters(picture, -1); break;
-    case TBatchActionKind::RotateRight: RotateQuarters(picture, 1); break;
+    // The batch actions keep their long-standing mapping: "rotate left" makes the main
+    // window's Rotate Right turn (a quarter clockwise) and "rotate right" its Rotate Left
+    // turn, so saved action lists give the pictures they always gave.
+    case TBatchActionKind::RotateLeft: RotateQuarters(picture, 1); break;
+    case TBatchActionKind::RotateRight: RotateQuarters(picture, -1); break;
     case TBatchActionKind::FlipHorizontal: FlipHorizontal(picture); break;
     case TBatchActionKind::FlipVertical: FlipVertical(picture); break;
     case TBatchActionKind::Convert:

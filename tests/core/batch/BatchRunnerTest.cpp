@@ -124,8 +124,8 @@ TEST(BatchActions, TurnsAndFlipsMoveColourAndAlphaTogether) {
         const char* Text;
         int W, H, X, Y;  // result size and where the mark ends up
     } cases[] = {
-        {"rotate right", 2, 3, 1, 0},  // clockwise
-        {"rotate left", 2, 3, 0, 2},   // anticlockwise
+        {"rotate left", 2, 3, 1, 0},   // the main window's Rotate Right turn (clockwise)
+        {"rotate right", 2, 3, 0, 2},  // its Rotate Left turn (anticlockwise)
         {"flip horizontal", 3, 2, 2, 0},
         {"flip vertical", 3, 2, 0, 1},
         {"convert", 3, 2, 0, 0},
