@@ -22,6 +22,12 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # more picture files: DICOM (GDCM), Windows metafiles (libwmf and the fonts it draws text
+  # with), video frames (FFmpeg's libraries; the ffmpeg program makes test videos); clang and
+  # libFuzzer for the fuzz targets
+  libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  ffmpeg
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -47,7 +47,7 @@ QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 std::vector<TOpenedImage> ToOpened(std::vector<TPictureImage> images) {
     std::vector<TOpenedImage> out;
     out.reserve(images.size());
-    for (TPictureImage& i : images) out.push_back({std::move(i.Bitmap), i.DelayMs});
+    for (TPictureImage& i : images) out.push_back(std::move(i));
     return out;
 }
 
@@ -95,8 +95,8 @@ void TMainDocumentHost::RefreshMainWindow() { FForm->RefreshMainWindow(); }
 std::unique_ptr<TDocumentTable> MakeDocumentTable(IDocumentHost* host) {
     auto table = std::make_unique<TDocumentTable>(host);
     table->Files.Read = [](const std::string& path) { return ToOpened(ReadPicture(path)); };
-    table->Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet&) {
-        WritePicture(path, {TPictureImage{picture, 0}});
+    table->Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc) {
+        WritePicture(path, TDocumentTable::ImagesForSaving(path, picture, doc));
     };
     return table;
 }
