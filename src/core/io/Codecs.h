@@ -137,6 +137,7 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeEmf(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeXcf(const std::uint8_t* data, std::size_t size);
 
 // The largest embedded preview of a camera RAW file, decoded (JPEG or bitmap previews), for
 // the picture browser; throws EDecodeError when the file has none.

@@ -88,11 +88,13 @@ std::vector<TPictureFormat> BuiltInFormats() {
         {"RAW", "Camera RAW",
          {".crw", ".cr2", ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw", ".dcr", ".sr2"},
          false, &io::DecodeRaw, nullptr},
-        {"PSD", "Photoshop PSD", {".psd"}, true, &io::DecodePsd, &EncodePsdAll},
+        {"PSD", "Photoshop PSD", {".psd", ".pdd"}, true, &io::DecodePsd, &EncodePsdAll},
         {"AVI", "Video for Windows", {".avi"}, true, &io::DecodeVideo, nullptr},
         {"MPEG", "Mpeg", {".mpeg", ".mpg"}, true, &io::DecodeVideo, nullptr},
         {"WMV", "Windows Media Video", {".wmv"}, true, &io::DecodeVideo, nullptr},
         {"WEBP", "WebP", {".webp"}, false, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
+        // Registered as a file association of the editor, not in the Open list.
+        {"XCF", "GIMP Image", {".xcf"}, true, &io::DecodeXcf, nullptr},
     };
 }
 
@@ -124,6 +126,7 @@ const TPictureFormat* SniffFormat(const std::uint8_t* d, std::size_t n) {
     else if (starts({0, 0, 0, 0x0C, 'j', 'P', ' ', ' '})) name = "JP2";
     else if (starts({0xFF, 0x4F, 0xFF, 0x51})) name = "J2K";
     else if (starts({'8', 'B', 'P', 'S'})) name = "PSD";
+    else if (starts({'g', 'i', 'm', 'p', ' ', 'x', 'c', 'f', ' '})) name = "XCF";
     else if (starts({0xB1, 0x68, 0xDE, 0x3A})) name = "DCX";
     else if (n >= 132 && std::equal(d + 128, d + 132, "DICM")) name = "DICOM";
     else if (starts({0xD7, 0xCD, 0xC6, 0x9A}) || starts({1, 0, 9, 0}) || starts({2, 0, 9, 0})) name = "WMF";

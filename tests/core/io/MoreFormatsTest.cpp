@@ -57,6 +57,49 @@ bool HasProgram(const std::string& name) {
 
 } // namespace
 
+// ---- the lists
+
+// Every pattern of the Open list names a format with a reader, every pattern of the Save list
+// one with a writer, and every extension the editor registers as its own opens.
+TEST(MoreFormats, EveryListedExtensionHasItsCodec) {
+    auto patterns = [](const std::string& list) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        while (start < list.size()) {
+            const std::size_t end = std::min(list.find(';', start), list.size());
+            out.push_back(list.substr(start + 1, end - start - 1));  // "*.png" -> ".png"
+            start = end + 1;
+        }
+        return out;
+    };
+    for (const auto& [text, list] : OpenDialogFilters()) {
+        if (list == "*.*") continue;
+        for (const std::string& ext : patterns(list)) {
+            const TPictureFormat* f = FindPictureFormat("x" + ext);
+            ASSERT_NE(f, nullptr) << ext;
+            EXPECT_NE(f->Decode, nullptr) << ext;
+        }
+    }
+    for (const auto& [text, list] : SaveDialogFilters())
+        for (const std::string& ext : patterns(list)) {
+            const TPictureFormat* f = FindPictureFormat("x" + ext);
+            ASSERT_NE(f, nullptr) << ext;
+            EXPECT_NE(f->Encode, nullptr) << ext;
+        }
+    for (const char* ext : {"bmp", "dib", "rle", "gif", "jpg", "jpeg", "png", "wmf", "emf", "ico", "cur", "psd", "pdd",
+                            "j2k", "jp2", "tif", "tiff", "xcf", "wmv", "mpg", "mpeg", "avi"}) {
+        const TPictureFormat* f = FindPictureFormat(std::string("x.") + ext);
+        ASSERT_NE(f, nullptr) << ext;
+        EXPECT_NE(f->Decode, nullptr) << ext;
+    }
+    // The original program's private formats have no public description and are not listed.
+    for (const auto& [text, list] : OpenDialogFilters()) {
+        EXPECT_EQ(list.find("*.iev"), std::string::npos);
+        EXPECT_EQ(list.find("*.lyr"), std::string::npos);
+        EXPECT_EQ(list.find("*.all"), std::string::npos);
+    }
+}
+
 // ---- our own codecs
 
 TEST(MoreFormats, RoundTripsThroughOurWritersKeepThePicture) {
@@ -285,6 +328,45 @@ TEST(MoreFormats, ImageMagickReadsOurFiles) {
     EXPECT_EQ(merged[0].Bitmap.Colour.GetColor(15, 8), clRed);
 }
 
+// ---- GIMP pictures (the editor registers .xcf files)
+
+TEST(MoreFormats, GimpLayersOpenWithTheirProperties) {
+    auto layer = [](std::string name, int w, int h, int left, int top, int opacity, bool visible, int mode, TColor c,
+                    std::uint8_t alpha) {
+        TXcfLayer L{std::move(name), w, h, left, top, opacity, visible, mode, {}};
+        for (int i = 0; i < w * h; ++i)
+            L.Rgba.insert(L.Rgba.end(), {std::uint8_t(GetRValue(c)), std::uint8_t(GetGValue(c)), std::uint8_t(GetBValue(c)), alpha});
+        return L;
+    };
+    // Listed top first, as GIMP writes them; 70 wide, so the bottom layer has two tile columns.
+    const std::vector<TXcfLayer> layers = {layer("Top", 5, 4, 10, 3, 128, false, 4, clBlue, 255),
+                                           layer("Background", 70, 20, 0, 0, 255, true, 0, clRed, 200)};
+    for (int compression : {0, 1}) {
+        SCOPED_TRACE(compression);
+        const auto bytes = MakeXcf(70, 20, layers, compression);
+        const auto images = DecodePicture("g.xcf", bytes.data(), bytes.size());
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(images[0].Layer->Name, "Background");
+        EXPECT_EQ(images[0].Bitmap.Width(), 70);
+        EXPECT_EQ(images[0].Bitmap.Colour.GetColor(69, 19), clRed);
+        EXPECT_EQ(images[0].Bitmap.Alpha.Get(69, 19), 200);
+        const TPictureLayer& top = *images[1].Layer;
+        EXPECT_EQ(top.Name, "Top");
+        EXPECT_EQ(top.Left, 10);
+        EXPECT_EQ(top.Top, 3);
+        EXPECT_EQ(top.Opacity, 128);
+        EXPECT_FALSE(top.Visible);
+        EXPECT_EQ(top.BlendMode, 11);  // screen
+        EXPECT_EQ(images[1].Bitmap.Colour.GetColor(4, 3), clBlue);
+    }
+    if (ImageMagick().empty()) return;
+    // ImageMagick sees the same bottom layer.
+    TScratchDir dir;
+    WriteBytes(dir / "g.xcf", MakeXcf(70, 20, layers, 1));
+    ASSERT_TRUE(RunConvert((dir / "g.xcf") + "[0] -alpha off " + (dir / "ref.ppm")));
+    EXPECT_EQ(ReadPicture(dir / "ref.ppm")[0].Bitmap.Colour.GetColor(30, 10), ReadPicture(dir / "g.xcf")[0].Bitmap.Colour.GetColor(30, 10));
+}
+
 // ---- DICOM
 
 TEST(MoreFormats, DicomGreyIsWindowedToEightBits) {
@@ -418,7 +500,7 @@ TEST(MoreFormats, VideoGivesAtMost129EvenlySpacedFrames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string cmd = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=32x24:rate=25 -frames:v " +
+        const std::string cmd = "ffmpeg -nostdin -v quiet -y -f lavfi -i testsrc=size=32x24:rate=25 -frames:v " +
                                 std::to_string(c.Frames) + " -c:v " + c.Codec + " " + (dir / c.Name);
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const auto images = ReadPicture(dir / c.Name);
@@ -449,7 +531,7 @@ TEST(MoreFormats, DamagedFilesGiveMessagesNamingTheFile) {
             EXPECT_EQ(message.rfind(dir / name + ": ", 0), 0u) << message;
         }
     }
-    for (const char* name : {"t.dcm", "t.wmf", "t.nef", "t.avi"}) {
+    for (const char* name : {"t.dcm", "t.wmf", "t.nef", "t.avi", "t.xcf"}) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> garbage(600);
         for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = std::uint8_t(i * 131 + 7);
@@ -525,7 +607,7 @@ TEST(MoreFormats, DocumentsOpenLayersFramesAndVideosAndSaveLayers) {
     EXPECT_TRUE(host.Notices.empty());
 
     if (HasProgram("ffmpeg")) {
-        const std::string cmd = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=16x16:rate=10 -frames:v 5 -c:v mpeg4 " + (dir / "v.avi");
+        const std::string cmd = "ffmpeg -nostdin -v quiet -y -f lavfi -i testsrc=size=16x16:rate=10 -frames:v 5 -c:v mpeg4 " + (dir / "v.avi");
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         TPicSheet& video = table.OpenPicture(dir / "v.avi");
         EXPECT_TRUE(video.Animated);

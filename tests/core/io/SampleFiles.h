@@ -185,4 +185,82 @@ inline TFileBytes MakeDng(int w, int h, int value, int orientation) {
     return bytes;
 }
 
+// ---- GIMP picture (XCF version 0): RGBA layers given top first, as the file lists them,
+// with tiles stored plainly (compression 0) or run-length encoded as literals (1).
+
+struct TXcfLayer {
+    std::string Name;
+    int Width = 1, Height = 1, Left = 0, Top = 0;
+    int Opacity = 255;
+    bool Visible = true;
+    int Mode = 0;                      // GIMP's legacy mode numbers
+    std::vector<std::uint8_t> Rgba;    // Width x Height x 4
+};
+
+inline TFileBytes MakeXcf(int w, int h, const std::vector<TXcfLayer>& layers, int compression) {
+    TFileBytes out;
+    auto u32 = [](TFileBytes& b, std::uint32_t v) {
+        for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    auto set32 = [](TFileBytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * (3 - i)));
+    };
+    const std::string magic = "gimp xcf file";
+    out.insert(out.end(), magic.begin(), magic.end());
+    out.push_back(0);
+    u32(out, std::uint32_t(w)), u32(out, std::uint32_t(h)), u32(out, 0);
+    u32(out, 17), u32(out, 1), out.push_back(std::uint8_t(compression));
+    u32(out, 0), u32(out, 0);
+    const std::size_t table = out.size();
+    for (std::size_t i = 0; i <= layers.size(); ++i) u32(out, 0);
+    u32(out, 0);  // no channels
+    for (std::size_t li = 0; li < layers.size(); ++li) {
+        const TXcfLayer& L = layers[li];
+        set32(out, table + 4 * li, std::uint32_t(out.size()));
+        u32(out, std::uint32_t(L.Width)), u32(out, std::uint32_t(L.Height)), u32(out, 1);
+        u32(out, std::uint32_t(L.Name.size() + 1));
+        out.insert(out.end(), L.Name.begin(), L.Name.end());
+        out.push_back(0);
+        u32(out, 6), u32(out, 4), u32(out, std::uint32_t(L.Opacity));
+        u32(out, 8), u32(out, 4), u32(out, L.Visible ? 1 : 0);
+        u32(out, 7), u32(out, 4), u32(out, std::uint32_t(L.Mode));
+        u32(out, 15), u32(out, 8), u32(out, std::uint32_t(L.Left)), u32(out, std::uint32_t(L.Top));
+        u32(out, 0), u32(out, 0);
+        const std::size_t pointers = out.size();
+        u32(out, 0), u32(out, 0);  // hierarchy, mask
+        set32(out, pointers, std::uint32_t(out.size()));
+        u32(out, std::uint32_t(L.Width)), u32(out, std::uint32_t(L.Height)), u32(out, 4);
+        const std::size_t levelPointer = out.size();
+        u32(out, 0), u32(out, 0);
+        set32(out, levelPointer, std::uint32_t(out.size()));
+        u32(out, std::uint32_t(L.Width)), u32(out, std::uint32_t(L.Height));
+        const int tilesX = (L.Width + 63) / 64, tilesY = (L.Height + 63) / 64;
+        const std::size_t tilePointers = out.size();
+        for (int t = 0; t <= tilesX * tilesY; ++t) u32(out, 0);
+        for (int t = 0; t < tilesX * tilesY; ++t) {
+            set32(out, tilePointers + 4 * std::size_t(t), std::uint32_t(out.size()));
+            const int tx = t % tilesX, ty = t / tilesX;
+            const int tw = std::min(64, L.Width - tx * 64), th = std::min(64, L.Height - ty * 64);
+            std::vector<std::uint8_t> tile;
+            for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        tile.push_back(L.Rgba[(std::size_t(ty * 64 + y) * std::size_t(L.Width) + std::size_t(tx * 64 + x)) * 4 + std::size_t(c)]);
+            if (compression == 0) {
+                out.insert(out.end(), tile.begin(), tile.end());
+                continue;
+            }
+            const std::size_t n = tile.size() / 4;
+            for (int c = 0; c < 4; ++c)
+                for (std::size_t k = 0; k < n;) {
+                    const std::size_t count = std::min<std::size_t>(127, n - k);
+                    out.push_back(std::uint8_t(256 - count));
+                    for (std::size_t i = 0; i < count; ++i) out.push_back(tile[(k + i) * 4 + std::size_t(c)]);
+                    k += count;
+                }
+        }
+    }
+    return out;
+}
+
 } // namespace lumivra::iotest
