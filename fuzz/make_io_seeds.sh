@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the seed corpus of the picture reader fuzz targets added for PCX, DCX, TGA, PNM, WBMP,
-# Photoshop, camera RAW, DICOM, metafiles and video. Needs ImageMagick, ffmpeg, a built
-# lumivra-cli (build/bin) and g++ with the libtiff headers; the DICOM, WMF and DNG seeds come
+# Photoshop, GIMP, camera RAW, DICOM, metafiles and video. Needs ImageMagick, ffmpeg, a built
+# lumivra-cli (build/bin) and g++ with the libtiff headers; the DICOM, WMF, XCF and DNG seeds come
 # from the builders the tests use (tests/core/io/SampleFiles.h).
 # Usage: fuzz/make_io_seeds.sh
 set -euo pipefail
@@ -60,6 +60,10 @@ int main(int, char** argv) {
     Put((c + "/io_dicom/rgb.dcm").c_str(), MakeDicom(rgb));
     Put((c + "/io_wmf/rect.wmf").c_str(), MakeWmf(1440, 720, 0x0000FF, 100, 100, 700, 600));
     Put((c + "/io_raw/grey.nef").c_str(), MakeDng(32, 24, 20000, 6));
+    TXcfLayer top{"Top", 5, 4, 2, 1, 128, false, 4, std::vector<std::uint8_t>(5 * 4 * 4, 200)};
+    TXcfLayer bottom{"Bottom", 70, 3, 0, 0, 255, true, 0, std::vector<std::uint8_t>(70 * 3 * 4, 90)};
+    Put((c + "/io_xcf/plain.xcf").c_str(), MakeXcf(70, 3, {top, bottom}, 0));
+    Put((c + "/io_xcf/rle.xcf").c_str(), MakeXcf(70, 3, {top, bottom}, 1));
     TFileBytes emf(108, 0);
     emf[0] = 1, emf[4] = 108;
     std::memcpy(emf.data() + 40, " EMF", 4);

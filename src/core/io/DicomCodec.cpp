@@ -8,6 +8,7 @@
 #include <gdcmTrace.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,121 @@ double FirstDecimal(const gdcm::DataSet& ds, std::uint16_t group, std::uint16_t 
 
 std::uint8_t Clamp8(double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
+// The structure of a data set, walked before GDCM sees it: every element's length must fit
+// in what encloses it. GDCM trusts the lengths it reads (it allocates what a hostile length
+// says and stops on assertions when the data ends), so damaged files are refused here.
+class TDicomWalker {
+public:
+    TDicomWalker(const std::uint8_t* d, std::size_t n) : FData(d), FSize(n) {}
+
+    // Checks the file; throws EDecodeError naming what is wrong.
+    void Check() {
+        std::size_t pos = 0;
+        if (FSize >= 132 && std::memcmp(FData + 128, "DICM", 4) == 0) {
+            pos = 132;
+            // The file meta group is always explicit little-endian.
+            std::string syntax;
+            while (pos + 8 <= FSize && U16(pos, false) == 0x0002) {
+                const std::uint16_t element = U16(pos + 2, false);
+                std::size_t valuePos = 0;
+                const std::uint64_t length = Header(pos, true, false, valuePos);
+                if (length == kUndefined || length > FSize - valuePos) Fail("file meta information");
+                if (element == 0x0010)
+                    syntax.assign(reinterpret_cast<const char*>(FData + valuePos), std::size_t(length));
+                pos = valuePos + std::size_t(length);
+            }
+            while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
+            if (syntax == "1.2.840.10008.1.2") FExplicit = false;
+            else if (syntax == "1.2.840.10008.1.2.2") FBigEndian = true;
+            else if (syntax == "1.2.840.10008.1.2.1.99")
+                throw EDecodeError("deflated DICOM files are not supported");
+        } else {
+            // Files without the preamble: an implicit little-endian data set, unless its first
+            // element shows an explicit VR.
+            FExplicit = FSize >= 6 && std::isupper(FData[4]) && std::isupper(FData[5]);
+        }
+        Walk(pos, FSize, 0, false);
+    }
+
+private:
+    static constexpr std::uint64_t kUndefined = 0xFFFFFFFFu;
+
+    [[noreturn]] void Fail(const char* what) const {
+        throw EDecodeError(std::string("damaged DICOM file (") + what + ")");
+    }
+    std::uint16_t U16(std::size_t at, bool big) const {
+        if (at + 2 > FSize) Fail("truncated");
+        return big ? std::uint16_t(FData[at] << 8 | FData[at + 1]) : std::uint16_t(FData[at] | FData[at + 1] << 8);
+    }
+    std::uint32_t U32(std::size_t at, bool big) const {
+        return big ? (std::uint32_t(U16(at, true)) << 16) | U16(at + 2, true) : U16(at, false) | (std::uint32_t(U16(at + 2, false)) << 16);
+    }
+    // Reads an element header at pos; gives the value's length and where the value starts.
+    std::uint64_t Header(std::size_t pos, bool explicitVr, bool big, std::size_t& valuePos) const {
+        const std::uint16_t group = U16(pos, big);
+        if (group == 0xFFFE || !explicitVr) {  // items and delimiters have no VR
+            valuePos = pos + 8;
+            return U32(pos + 4, big);
+        }
+        if (pos + 8 > FSize) Fail("truncated");
+        const char vr[3] = {char(FData[pos + 4]), char(FData[pos + 5]), 0};
+        static const char* const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+        for (const char* l : longForms)
+            if (std::strcmp(vr, l) == 0) {
+                valuePos = pos + 12;
+                return U32(pos + 8, big);
+            }
+        valuePos = pos + 8;
+        return U16(pos + 6, big);
+    }
+    // Walks elements from pos to end (or to an item delimiter when untilDelimiter).
+    std::size_t Walk(std::size_t pos, std::size_t end, int depth, bool untilDelimiter) {
+        if (depth > 32) Fail("sequences nested too deeply");
+        while (pos < end) {
+            if (end - pos < 8) Fail("truncated element");
+            const std::uint16_t group = U16(pos, FBigEndian), element = U16(pos + 2, FBigEndian);
+            std::size_t valuePos = 0;
+            const std::uint64_t length = Header(pos, FExplicit, FBigEndian, valuePos);
+            if (valuePos > end) Fail("truncated element");
+            if (group == 0xFFFE && element == 0xE00D) {  // item delimiter
+                if (!untilDelimiter) Fail("stray item delimiter");
+                return valuePos;
+            }
+            if (++FElements > 1000000) Fail("too many elements");
+            if (length != kUndefined) {
+                if (length > end - valuePos) Fail("an element is longer than the file");
+                pos = valuePos + std::size_t(length);
+                continue;
+            }
+            // Undefined length: a sequence of items, or encapsulated pixel fragments.
+            pos = valuePos;
+            for (;;) {
+                if (end - pos < 8) Fail("sequence not ended");
+                const std::uint16_t g = U16(pos, FBigEndian), e = U16(pos + 2, FBigEndian);
+                const std::uint32_t l = U32(pos + 4, FBigEndian);
+                if (g != 0xFFFE) Fail("sequence without items");
+                pos += 8;
+                if (e == 0xE0DD) break;  // sequence delimiter
+                if (e != 0xE000) Fail("unknown item");
+                if (l == kUndefined) {
+                    pos = Walk(pos, end, depth + 1, true);
+                } else {
+                    if (l > end - pos) Fail("an item is longer than the file");
+                    pos += l;
+                }
+            }
+        }
+        if (untilDelimiter) Fail("item not ended");
+        return pos;
+    }
+
+    const std::uint8_t* FData;
+    std::size_t FSize;
+    bool FExplicit = true;
+    bool FBigEndian = false;
+    std::size_t FElements = 0;
+};
+
 } // namespace
 
 TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +161,12 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
     // ACR-NEMA style data sets, which GDCM reads as well.
     const bool tagged = size >= 132 && std::memcmp(data + 128, "DICM", 4) == 0;
     if (!tagged && size < 8) throw EDecodeError("not a DICOM file (too short)");
+    try {
+        TDicomWalker(data, size).Check();
+    } catch (const EDecodeError& e) {
+        if (!tagged) throw EDecodeError(std::string("not a DICOM file (") + e.what() + ")");
+        throw;
+    }
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);
@@ -113,6 +235,13 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
         const std::size_t sampleBytes = std::size_t(bitsAllocated / 8);
         const std::size_t needed = pixelsPerFrame * std::size_t(frames) * std::size_t(samples) * sampleBytes;
         if (image.GetBufferLength() < needed) throw EDecodeError("damaged DICOM file (too few pixels)");
+        // Uncompressed pixels must all be in the file before a buffer is made for them.
+        const gdcm::Tag pixelData(0x7FE0, 0x0010);
+        const gdcm::DataSet& ds = reader.GetFile().GetDataSet();
+        if (ds.FindDataElement(pixelData)) {
+            const gdcm::ByteValue* bv = ds.GetDataElement(pixelData).GetByteValue();
+            if (bv && bv->GetLength() < needed) throw EDecodeError("damaged DICOM file (too few pixels)");
+        }
         std::vector<char> buffer(image.GetBufferLength());
         if (!image.GetBuffer(buffer.data())) throw EDecodeError("damaged DICOM file (its pixels cannot be decoded)");
         const std::uint8_t* raw = reinterpret_cast<const std::uint8_t*>(buffer.data());
@@ -190,7 +319,10 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
-    for (std::size_t i = 0; i < out.Images.size(); ++i) out.Images[i].Layer = TPictureLayer{"Frame " + std::to_string(i)};
+    // Frames of a multi-frame file become layers named by their number; a single picture
+    // opens like any other.
+    if (out.Images.size() > 1)
+        for (std::size_t i = 0; i < out.Images.size(); ++i) out.Images[i].Layer = TPictureLayer{"Frame " + std::to_string(i)};
     return out;
 }
 
