@@ -97,6 +97,11 @@ private:
         }
         if (pos + 8 > FSize) Fail("truncated");
         const char vr[3] = {char(FData[pos + 4]), char(FData[pos + 5]), 0};
+        static const char* const known[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
+                                            "LT", "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ",
+                                            "SS", "ST", "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+        if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return std::strcmp(vr, k) == 0; }))
+            Fail("unknown value representation");
         static const char* const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
         for (const char* l : longForms)
             if (std::strcmp(vr, l) == 0) {
@@ -109,9 +114,16 @@ private:
     // Walks elements from pos to end (or to an item delimiter when untilDelimiter).
     std::size_t Walk(std::size_t pos, std::size_t end, int depth, bool untilDelimiter) {
         if (depth > 32) Fail("sequences nested too deeply");
+        std::uint32_t lastTag = 0;
         while (pos < end) {
             if (end - pos < 8) Fail("truncated element");
             const std::uint16_t group = U16(pos, FBigEndian), element = U16(pos + 2, FBigEndian);
+            // Elements of a data set come in ascending order of their tags.
+            const std::uint32_t tag = (std::uint32_t(group) << 16) | element;
+            if (group != 0xFFFE) {
+                if (tag <= lastTag && lastTag != 0) Fail("elements out of order");
+                lastTag = tag;
+            }
             std::size_t valuePos = 0;
             const std::uint64_t length = Header(pos, FExplicit, FBigEndian, valuePos);
             if (valuePos > end) Fail("truncated element");

@@ -55,10 +55,40 @@ bool IsWmf(const std::uint8_t* d, std::size_t n) {
     return n >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0;          // memory or disk
 }
 
+// Walks the headers and records before libwmf sees them: libwmf allocates what the header's
+// largest record size says and trusts record sizes, so a file whose sizes do not fit its
+// bytes is refused here.
+void CheckWmf(const std::uint8_t* d, std::size_t n) {
+    TByteReader r(d, n, "Windows metafile");
+    if (r.U32LE() == 0x9AC6CDD7) {
+        r.Seek(22);
+    } else {
+        r.Seek(0);
+    }
+    const std::uint16_t type = r.U16LE(), headerWords = r.U16LE(), version = r.U16LE();
+    if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x100 && version != 0x300))
+        throw EDecodeError("damaged Windows metafile (header)");
+    r.U32LE();  // the file's size, often wrong in files of other programs
+    r.U16LE();  // objects
+    const std::uint32_t maxRecord = r.U32LE();
+    r.U16LE();
+    const std::size_t recordsStart = r.Pos();
+    if (maxRecord < 3 || maxRecord > (n - recordsStart) / 2) throw EDecodeError("damaged Windows metafile (record size)");
+    while (true) {
+        const std::uint32_t words = r.U32LE();
+        const std::uint16_t function = r.U16LE();
+        if (words < 3 || words > maxRecord || std::size_t(words) * 2 - 6 > r.Size() - r.Pos())
+            throw EDecodeError("damaged Windows metafile (record size)");
+        if (function == 0) return;  // end of file
+        r.Skip(std::size_t(words) * 2 - 6);
+    }
+}
+
 } // namespace
 
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
     if (!IsWmf(data, size)) throw EDecodeError("not a Windows metafile (wrong signature)");
+    CheckWmf(data, size);
     std::lock_guard lock(WmfMutex());
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);

@@ -101,9 +101,14 @@ void DecodeChannel(const std::uint8_t* p, std::size_t size, int w, int h, int de
     const int compression = p[0] << 8 | p[1];
     p += 2;
     size -= 2;
-    const int bytes = depth / 8;
-    const std::size_t rowBytes = std::size_t(w) * std::size_t(bytes);
-    const std::size_t total = rowBytes * std::size_t(h);
+    // Some writers (ImageMagick) store layers of another depth than the header's: the
+    // channel's own length tells 8-bit from 16-bit samples where it can.
+    int bytes = depth / 8;
+    const std::size_t pixels = std::size_t(w) * std::size_t(h);
+    if (compression == 0 && size != pixels * std::size_t(bytes) && (size == pixels || size == 2 * pixels))
+        bytes = int(size / pixels);
+    std::size_t rowBytes = std::size_t(w) * std::size_t(bytes);
+    std::size_t total = rowBytes * std::size_t(h);
     std::vector<std::uint8_t> samples;
     switch (compression) {
     case 0:
@@ -127,10 +132,16 @@ void DecodeChannel(const std::uint8_t* p, std::size_t size, int w, int h, int de
     }
     case 2:
     case 3: {
-        samples.resize(total);
-        uLongf length = uLongf(total);
-        if (uncompress(samples.data(), &length, p, uLong(size)) != Z_OK || length != total)
+        samples.resize(2 * pixels);
+        uLongf length = uLongf(samples.size());
+        const int rc = uncompress(samples.data(), &length, p, uLong(size));
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (length != pixels && length != 2 * pixels))
             throw EDecodeError("damaged Photoshop file (zip-compressed channel)");
+        if (rc == Z_BUF_ERROR && length != 2 * pixels) throw EDecodeError("damaged Photoshop file (zip-compressed channel)");
+        bytes = int(length / pixels);
+        rowBytes = std::size_t(w) * std::size_t(bytes);
+        total = rowBytes * std::size_t(h);
+        samples.resize(total);
         if (compression == 3) {
             for (int y = 0; y < h; ++y) {
                 std::uint8_t* row = samples.data() + std::size_t(y) * rowBytes;

@@ -59,6 +59,24 @@ std::int64_t MemSeek(void* opaque, std::int64_t offset, int whence) {
 class TVideoInput {
 public:
     TVideoInput(const std::uint8_t* data, std::size_t size) : FMemory{data, size} {
+        try {
+            Open();
+        } catch (...) {
+            Release();  // a constructor that throws runs no destructor
+            throw;
+        }
+    }
+    ~TVideoInput() { Release(); }
+    TVideoInput(const TVideoInput&) = delete;
+    TVideoInput& operator=(const TVideoInput&) = delete;
+
+    AVFormatContext* Format() const { return FFormat; }
+    AVStream* Stream() const { return FFormat->streams[FStream]; }
+    int StreamIndex() const { return FStream; }
+    const AVCodec* Codec() const { return FCodec; }
+
+private:
+    void Open() {
         av_log_set_level(AV_LOG_QUIET);
         constexpr int kBuffer = 1 << 16;
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
@@ -80,22 +98,14 @@ public:
         FStream = av_find_best_stream(FFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &FCodec, 0);
         if (FStream < 0 || !FCodec) throw EDecodeError("the file holds no video FFmpeg can decode");
     }
-    ~TVideoInput() {
+    void Release() {
         if (FFormat) avformat_close_input(&FFormat);
         if (FIo) {
             av_freep(&FIo->buffer);
             avio_context_free(&FIo);
         }
     }
-    TVideoInput(const TVideoInput&) = delete;
-    TVideoInput& operator=(const TVideoInput&) = delete;
 
-    AVFormatContext* Format() const { return FFormat; }
-    AVStream* Stream() const { return FFormat->streams[FStream]; }
-    int StreamIndex() const { return FStream; }
-    const AVCodec* Codec() const { return FCodec; }
-
-private:
     TMemory FMemory;
     AVIOContext* FIo = nullptr;
     AVFormatContext* FFormat = nullptr;

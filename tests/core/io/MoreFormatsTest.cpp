@@ -299,6 +299,28 @@ TEST(MoreFormats, ImageMagickFilesOpenAsImageMagickShowsThem) {
     }
 }
 
+TEST(MoreFormats, ImageMagickLayeredPhotoshopFilesOpenEveryLayer) {
+    if (ImageMagick().empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    TScratchDir dir;
+    // ImageMagick writes the first picture as the merged one and the others as layers, zip
+    // compressed; a 16-bit first picture makes a 16-bit file whose other layers still hold
+    // 8-bit samples.
+    ASSERT_TRUE(RunConvert("-size 40x30 gradient:white-blue -depth 16 " + (dir / "base.png")));
+    ASSERT_TRUE(RunConvert("-size 40x30 xc:none -fill \"rgba(255,0,0,0.8)\" -draw \"rectangle 5,5 20,20\" " + (dir / "spot.png")));
+    for (const char* name : {"a.psd", "b.psd"}) {
+        SCOPED_TRACE(name);
+        const std::string base = std::string(name) == "a.psd" ? dir / "base.png" : "-depth 8 " + (dir / "base.png");
+        ASSERT_TRUE(RunConvert(base + " " + (dir / "base.png") + " " + (dir / "spot.png") + " " + (dir / name)));
+        const auto layers = ReadPicture(dir / name);
+        ASSERT_EQ(layers.size(), 2u);
+        EXPECT_EQ(layers[1].Bitmap.Colour.GetColor(10, 10), clRed);
+        EXPECT_NEAR(layers[1].Bitmap.Alpha.Get(10, 10), 204, 1);
+        EXPECT_EQ(layers[1].Bitmap.Alpha.Get(30, 25), 0);
+        EXPECT_EQ(layers[0].Bitmap.Colour.GetColor(0, 0), clWhite);
+        EXPECT_EQ(layers[0].Bitmap.Colour.GetColor(0, 29), clBlue);
+    }
+}
+
 TEST(MoreFormats, ImageMagickReadsOurFiles) {
     if (ImageMagick().empty()) GTEST_SKIP() << "ImageMagick is not installed";
     TScratchDir dir;
