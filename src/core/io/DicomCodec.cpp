@@ -1,9 +1,9 @@
 // DICOM pictures through GDCM. Greyscale pixels go through the modality rescale (slope and
 // intercept) and the file's first window centre/width into 8 bits (without a window, the
-// range the frames use); MONOCHROME1 is shown inverted. RGB, YBR and palette colour pictures
-// are read as colour. Each frame of a multi-frame file is one image ("Frame i").
+// range the frames use); MONOCHROME1 is shown inverted. RGB and YBR pictures are read as
+// colour (palette colour pictures are refused: GDCM's palette code stops on damaged tables).
+// Each frame of a multi-frame file is one image ("Frame i").
 #include <gdcmImage.h>
-#include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
 #include <gdcmTrace.h>
 
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "core/io/Codecs.h"
@@ -63,16 +64,23 @@ public:
                 pos = valuePos + std::size_t(length);
             }
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
+            // The transfer syntaxes GDCM decodes: plain, JPEG, JPEG-LS, JPEG 2000 and RLE.
+            static const char* const syntaxes[] = {
+                "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2.4.50",
+                "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57", "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.4.80",
+                "1.2.840.10008.1.2.4.81", "1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91", "1.2.840.10008.1.2.5"};
+            if (syntax == "1.2.840.10008.1.2.1.99") throw EDecodeError("deflated DICOM files are not supported");
+            if (std::none_of(std::begin(syntaxes), std::end(syntaxes), [&](const char* k) { return syntax == k; }))
+                throw EDecodeError("DICOM files of the transfer syntax \"" + syntax + "\" are not supported");
             if (syntax == "1.2.840.10008.1.2") FExplicit = false;
             else if (syntax == "1.2.840.10008.1.2.2") FBigEndian = true;
-            else if (syntax == "1.2.840.10008.1.2.1.99")
-                throw EDecodeError("deflated DICOM files are not supported");
         } else {
             // Files without the preamble: an implicit little-endian data set, unless its first
             // element shows an explicit VR.
             FExplicit = FSize >= 6 && std::isupper(FData[4]) && std::isupper(FData[5]);
         }
         Walk(pos, FSize, 0, false);
+        CheckImageDescription();
     }
 
 private:
@@ -134,6 +142,7 @@ private:
             if (++FElements > 1000000) Fail("too many elements");
             if (length != kUndefined) {
                 if (length > end - valuePos) Fail("an element is longer than the file");
+                if (depth == 0 && group == 0x0028) Remember(element, valuePos, std::size_t(length));
                 pos = valuePos + std::size_t(length);
                 continue;
             }
@@ -159,8 +168,45 @@ private:
         return pos;
     }
 
+    // The picture's description (group 0028 of the top-level data set), checked before GDCM
+    // reads it: GDCM stops on assertions for values outside what it handles.
+    void Remember(std::uint16_t element, std::size_t at, std::size_t length) {
+        if (length == 2 && (element == 0x0002 || element == 0x0006 || element == 0x0010 || element == 0x0011 ||
+                            element == 0x0100 || element == 0x0101 || element == 0x0102 || element == 0x0103))
+            FNumbers[element] = U16(at, FBigEndian);
+        else if (element == 0x0002 || element == 0x0006 || element == 0x0010 || element == 0x0011 ||
+                 (element >= 0x0100 && element <= 0x0103))
+            FNumbers[element] = -1;  // not one number
+        if (element == 0x0004) {
+            FPhotometric.assign(reinterpret_cast<const char*>(FData + at), length);
+            while (!FPhotometric.empty() && (FPhotometric.back() == ' ' || FPhotometric.back() == '\0')) FPhotometric.pop_back();
+        }
+    }
+    long Number(std::uint16_t element, long absent) const {
+        const auto it = FNumbers.find(element);
+        return it == FNumbers.end() ? absent : it->second;
+    }
+    void CheckImageDescription() const {
+        const long samples = Number(0x0002, 1), bits = Number(0x0100, -1), stored = Number(0x0101, bits);
+        const long high = Number(0x0102, stored - 1), sign = Number(0x0103, 0), planar = Number(0x0006, 0);
+        if (Number(0x0010, -1) < 1 || Number(0x0011, -1) < 1) throw EDecodeError("the DICOM file holds no picture");
+        static const char* const kinds[] = {"MONOCHROME1", "MONOCHROME2", "RGB", "YBR_FULL", "YBR_FULL_422",
+                                            "YBR_ICT", "YBR_RCT", "YBR_PARTIAL_420"};
+        const bool greyKind = FPhotometric == "MONOCHROME1" || FPhotometric == "MONOCHROME2";
+        if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return FPhotometric == k; }) ||
+            samples != (greyKind ? 1 : 3))
+            throw EDecodeError("DICOM pictures of the kind \"" + FPhotometric + "\" with " + std::to_string(samples) +
+                               " sample(s) a pixel are not supported");
+        if ((bits != 8 && bits != 16 && bits != 32) || stored < 1 || stored > bits || high != stored - 1 ||
+            (sign != 0 && sign != 1) || (planar != 0 && planar != 1))
+            throw EDecodeError("DICOM pictures of " + std::to_string(bits) + " allocated and " + std::to_string(stored) +
+                               " stored bits a sample are not supported");
+    }
+
     const std::uint8_t* FData;
     std::size_t FSize;
+    std::map<std::uint16_t, long> FNumbers;
+    std::string FPhotometric;
     bool FExplicit = true;
     bool FBigEndian = false;
     std::size_t FElements = 0;
@@ -208,10 +254,9 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
     const bool isSigned = pf.GetPixelRepresentation() == 1;
     const gdcm::PhotometricInterpretation::PIType pi = image.GetPhotometricInterpretation();
     const bool grey = pi == gdcm::PhotometricInterpretation::MONOCHROME1 || pi == gdcm::PhotometricInterpretation::MONOCHROME2;
-    const bool palette = pi == gdcm::PhotometricInterpretation::PALETTE_COLOR;
     const bool ybr = pi == gdcm::PhotometricInterpretation::YBR_FULL;
     const bool rgb = pi == gdcm::PhotometricInterpretation::RGB;
-    if (!(grey && samples == 1) && !((rgb || ybr) && samples == 3) && !(palette && samples == 1))
+    if (!(grey && samples == 1) && !((rgb || ybr) && samples == 3))
         throw EDecodeError(std::string("DICOM pictures of the kind ") + gdcm::PhotometricInterpretation::GetPIString(pi) +
                            " with " + std::to_string(samples) + " sample(s) a pixel are not supported");
     if (bitsAllocated != 8 && bitsAllocated != 16 && bitsAllocated != 32)
@@ -219,31 +264,7 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
 
     const std::size_t pixelsPerFrame = std::size_t(w) * std::size_t(h);
     TDecoded out;
-    if (palette) {
-        gdcm::ImageApplyLookupTable lut;
-        lut.SetInput(image);
-        if (!lut.Apply()) throw EDecodeError("damaged DICOM file (palette)");
-        const gdcm::Image& colour = lut.GetOutput();
-        const gdcm::PixelFormat cpf = colour.GetPixelFormat();
-        const std::size_t bytes = cpf.GetBitsAllocated() / 8;
-        if (colour.GetBufferLength() < pixelsPerFrame * std::size_t(frames) * 3 * bytes)
-            throw EDecodeError("damaged DICOM file (palette pixels)");
-        std::vector<char> buffer(colour.GetBufferLength());
-        if (!colour.GetBuffer(buffer.data())) throw EDecodeError("damaged DICOM file (palette pixels)");
-        for (std::int64_t f = 0; f < frames; ++f) {
-            TPictureImage frame;
-            frame.Bitmap.SetSize(int(w), int(h));
-            std::uint8_t* c = frame.Bitmap.Colour.Data();
-            for (std::size_t i = 0; i < pixelsPerFrame; ++i)
-                for (int k = 0; k < 3; ++k) {
-                    const std::size_t at = ((std::size_t(f) * pixelsPerFrame + i) * 3 + std::size_t(k)) * bytes;
-                    // 16-bit entries keep their high byte.
-                    const std::uint8_t v = std::uint8_t(bytes == 2 ? buffer[at + 1] : buffer[at]);
-                    c[3 * i + std::size_t(2 - k)] = v;
-                }
-            out.Images.push_back(std::move(frame));
-        }
-    } else {
+    {
         const std::size_t sampleBytes = std::size_t(bitsAllocated / 8);
         const std::size_t needed = pixelsPerFrame * std::size_t(frames) * std::size_t(samples) * sampleBytes;
         if (image.GetBufferLength() < needed) throw EDecodeError("damaged DICOM file (too few pixels)");

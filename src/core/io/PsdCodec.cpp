@@ -23,7 +23,7 @@ namespace lumivra::io {
 namespace {
 
 constexpr int kMaxPsdSide = 30000;
-constexpr int kModeBitmap = 0, kModeGrey = 1, kModeIndexed = 2, kModeRgb = 3;
+constexpr int kModeGrey = 1, kModeIndexed = 2, kModeRgb = 3;
 
 // Photoshop blend keys and the nearest of our modes (layer blend mode indexes).
 struct TBlendKey {

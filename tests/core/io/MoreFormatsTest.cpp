@@ -574,9 +574,17 @@ TEST(MoreFormats, HostileSizesAreRefusedBeforeAllocating) {
                                      0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     TDicomSpec dicom;
     dicom.Width = 60000, dicom.Height = 60000, dicom.Samples = {1, 2, 3};
+    // A DICOM element and a metafile whose lengths claim gigabytes the file does not hold
+    // (the libraries behind them would allocate what they say).
+    TDicomSpec small;
+    small.Samples = std::vector<int>(12, 7);
+    std::vector<std::uint8_t> longElement = MakeDicom(small);
+    longElement.resize(longElement.size() - 24);  // the pixel data element now claims more than is left
+    std::vector<std::uint8_t> wmf = MakeWmf(1440, 1440, 0xFF, 0, 0, 10, 10);
+    wmf[22 + 12] = 0xFF, wmf[22 + 13] = 0xFF, wmf[22 + 14] = 0xFF, wmf[22 + 15] = 0x7F;  // largest record
     const std::pair<std::string, std::vector<std::uint8_t>> cases[] = {
         {"h.pcx", pcx}, {"h.tga", tga}, {"h.ppm", {pnm.begin(), pnm.end()}}, {"h.wbmp", wbmp}, {"h.psd", psd},
-        {"h.dcm", MakeDicom(dicom)},
+        {"h.dcm", MakeDicom(dicom)}, {"l.dcm", longElement}, {"h.wmf", wmf},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
