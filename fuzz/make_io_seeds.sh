@@ -3,6 +3,8 @@
 # Photoshop, GIMP, camera RAW, DICOM, metafiles and video. Needs ImageMagick, ffmpeg, a built
 # lumivra-cli (build/bin) and g++ with the libtiff headers; the DICOM, WMF, XCF and DNG seeds come
 # from the builders the tests use (tests/core/io/SampleFiles.h).
+# Files of the corpus folders that this script does not make are inputs that once crashed a
+# reader (kept so that the corpus replay catches a regression): leave them.
 # Usage: fuzz/make_io_seeds.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
