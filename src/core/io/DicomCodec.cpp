@@ -3,6 +3,9 @@
 // range the frames use); MONOCHROME1 is shown inverted. RGB and YBR pictures are read as
 // colour (palette colour pictures are refused: GDCM's palette code stops on damaged tables).
 // Each frame of a multi-frame file is one image ("Frame i").
+#include <gdcmDictEntry.h>
+#include <gdcmDicts.h>
+#include <gdcmGlobal.h>
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
 #include <gdcmTrace.h>
@@ -110,6 +113,14 @@ private:
                                             "SS", "ST", "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
         if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return std::strcmp(vr, k) == 0; }))
             Fail("unknown value representation");
+        // A standard element must carry the kind of value the standard gives it (GDCM stops on
+        // an assertion when, say, the number of columns is stored as text).
+        const gdcm::Tag tag(U16(pos, big), U16(pos + 2, big));
+        if (!tag.IsPrivate()) {
+            const gdcm::VR expected = gdcm::Global::GetInstance().GetDicts().GetDictEntry(tag).GetVR();
+            if (expected != gdcm::VR::INVALID && !expected.Compatible(gdcm::VR(gdcm::VR::GetVRType(vr))))
+                Fail("a value of the wrong kind");
+        }
         static const char* const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
         for (const char* l : longForms)
             if (std::strcmp(vr, l) == 0) {
