@@ -52,9 +52,8 @@ public:
 
     // Checks the file; throws EDecodeError naming what is wrong.
     void Check() {
-        std::size_t pos = 0;
-        if (FSize >= 132 && std::memcmp(FData + 128, "DICM", 4) == 0) {
-            pos = 132;
+        std::size_t pos = 132;
+        {
             // The file meta group is always explicit little-endian.
             std::string syntax;
             while (pos + 8 <= FSize && U16(pos, false) == 0x0002) {
@@ -67,20 +66,18 @@ public:
                 pos = valuePos + std::size_t(length);
             }
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
-            // The transfer syntaxes GDCM decodes: plain, JPEG, JPEG-LS, JPEG 2000 and RLE.
+            // The transfer syntaxes GDCM decodes: plain little-endian, JPEG, JPEG-LS, JPEG 2000
+            // and RLE (the retired big-endian syntax takes GDCM's byte-swapping paths, which
+            // stop on assertions for damaged values).
             static const char* const syntaxes[] = {
-                "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2.4.50",
+                "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.4.50",
                 "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57", "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.4.80",
                 "1.2.840.10008.1.2.4.81", "1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91", "1.2.840.10008.1.2.5"};
+            if (syntax.empty()) Fail("no transfer syntax");
             if (syntax == "1.2.840.10008.1.2.1.99") throw EDecodeError("deflated DICOM files are not supported");
             if (std::none_of(std::begin(syntaxes), std::end(syntaxes), [&](const char* k) { return syntax == k; }))
                 throw EDecodeError("DICOM files of the transfer syntax \"" + syntax + "\" are not supported");
             if (syntax == "1.2.840.10008.1.2") FExplicit = false;
-            else if (syntax == "1.2.840.10008.1.2.2") FBigEndian = true;
-        } else {
-            // Files without the preamble: an implicit little-endian data set, unless its first
-            // element shows an explicit VR.
-            FExplicit = FSize >= 6 && std::isupper(FData[4]) && std::isupper(FData[5]);
         }
         Walk(pos, FSize, 0, false);
         CheckImageDescription();
@@ -226,16 +223,10 @@ private:
 } // namespace
 
 TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
-    // A DICOM file has a 128-byte preamble and "DICM"; files without it are older
-    // ACR-NEMA style data sets, which GDCM reads as well.
-    const bool tagged = size >= 132 && std::memcmp(data + 128, "DICM", 4) == 0;
-    if (!tagged && size < 8) throw EDecodeError("not a DICOM file (too short)");
-    try {
-        TDicomWalker(data, size).Check();
-    } catch (const EDecodeError& e) {
-        if (!tagged) throw EDecodeError(std::string("not a DICOM file (") + e.what() + ")");
-        throw;
-    }
+    // A DICOM file has a 128-byte preamble and "DICM". Older ACR-NEMA data sets without it
+    // are not read: GDCM reads them along paths that stop on assertions for damaged values.
+    if (size < 132 || std::memcmp(data + 128, "DICM", 4) != 0) throw EDecodeError("not a DICOM file (no DICM signature)");
+    TDicomWalker(data, size).Check();
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);
@@ -248,8 +239,7 @@ TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size) {
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok) throw EDecodeError(tagged ? "damaged DICOM file (its data set or pixels cannot be read)"
-                                       : "not a DICOM file (no DICM signature and no picture data set)");
+    if (!ok) throw EDecodeError("damaged DICOM file (its data set or pixels cannot be read)");
     gdcm::Image& image = reader.GetImage();
     const unsigned* dims = image.GetDimensions();
     const std::int64_t w = dims[0], h = dims[1];
