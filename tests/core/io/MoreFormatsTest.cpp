@@ -2,6 +2,7 @@
 // round trips through our writers, files of other programs, damaged and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -458,6 +459,34 @@ TEST(MoreFormats, DicomFramesBecomeImagesAndColourIsKept) {
     images = DecodePicture("c.dic", bytes.data(), bytes.size());
     EXPECT_EQ(images[0].Bitmap.Colour.GetColor(0, 0), clRed);
     EXPECT_EQ(images[0].Bitmap.Colour.GetColor(1, 0), RGB(10, 20, 30));
+}
+
+// Files the DICOM library would stop the program on are refused with a reason first.
+TEST(MoreFormats, DicomFilesOutsideWhatIsReadAreRefusedWithAReason) {
+    TDicomSpec spec;
+    spec.Samples = std::vector<int>(12, 100);
+    const auto good = MakeDicom(spec);
+    auto find = [&](const std::vector<std::uint8_t>& b, std::vector<std::uint8_t> pattern) {
+        return std::size_t(std::search(b.begin(), b.end(), pattern.begin(), pattern.end()) - b.begin());
+    };
+    auto withVr = good;  // the number of columns stored as text
+    const std::size_t columns = find(withVr, {0x28, 0, 0x11, 0, 'U', 'S'});
+    withVr[columns + 5] = 'I';
+    auto samples = good;  // five samples a pixel
+    samples[find(samples, {0x28, 0, 0x02, 0, 'U', 'S'}) + 8] = 5;
+    auto bigEndian = good;
+    const std::string le = "1.2.840.10008.1.2.1";
+    bigEndian[find(bigEndian, std::vector<std::uint8_t>(le.begin(), le.end())) + le.size() - 1] = '2';
+    const std::vector<std::uint8_t> noPreamble(good.begin() + 132, good.end());
+    const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
+        {withVr, "x.dcm: damaged DICOM file (a value of the wrong kind)"},
+        {samples, "x.dcm: DICOM pictures of the kind \"MONOCHROME2\" with 5 sample(s) a pixel are not supported"},
+        {bigEndian, "x.dcm: DICOM files of the transfer syntax \"1.2.840.10008.1.2.2\" are not supported"},
+        {noPreamble, "x.dcm: not a DICOM file (no DICM signature)"},
+    };
+    EXPECT_EQ(DecodePicture("x.dcm", good.data(), good.size()).size(), 1u);
+    for (const auto& [bytes, message] : cases)
+        EXPECT_EQ(ErrorOf([&] { DecodePicture("x.dcm", bytes.data(), bytes.size()); }), message);
 }
 
 // ---- metafiles, camera RAW, video
