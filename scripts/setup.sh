@@ -31,6 +31,12 @@ PACKAGES=(
   # output: SANE with its "test" backend (libsane1 ships it; the scan tests enable it through
   # SANE_CONFIG_DIR), bc for the batch benchmark script
   libsane1 bc
+  # more picture files: DICOM (GDCM), Windows metafiles (libwmf and the fonts it draws text
+  # with), video frames (FFmpeg's libraries; the ffmpeg program makes test videos); clang and
+  # libFuzzer for the fuzz targets
+  libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  ffmpeg
+  clang libclang-rt-14-dev
 )
 
 # Wine's 32-bit half comes from the i386 architecture; add it once.

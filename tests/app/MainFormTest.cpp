@@ -464,13 +464,17 @@ private slots:
 
     void openDialogFilterList() {
         const QStringList filters = TMainForm::OpenFilter().split(QStringLiteral(";;"));
-        QCOMPARE(filters.size(), 27);
+        QCOMPARE(filters.size(), 24);  // without the original program's private formats
         QVERIFY(filters[0].startsWith(QStringLiteral("Common Graphic Files (*.tif *.gif *.jpg")));
         QCOMPARE(filters[1], QStringLiteral("All Files (*.*)"));
         QCOMPARE(filters[3], QStringLiteral("CompuServe Bitmap (*.gif)"));
-        QCOMPARE(filters[24], QStringLiteral("Видео для Windows (*.avi)"));
-        QCOMPARE(filters[26], QStringLiteral("Windows Media Video (*.wmv)"));
-        QCOMPARE(TMainForm::SaveFilter().split(QStringLiteral(";;")).size(), 15);
+        QCOMPARE(filters[20], QStringLiteral("Photoshop PSD (*.psd)"));
+        QCOMPARE(filters[21], QStringLiteral("Видео для Windows (*.avi)"));
+        QCOMPARE(filters[23], QStringLiteral("Windows Media Video (*.wmv)"));
+        const QStringList save = TMainForm::SaveFilter().split(QStringLiteral(";;"));
+        QCOMPARE(save.size(), 15);
+        QCOMPARE(save[0], QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"));
+        QCOMPARE(save[14], QStringLiteral("Multipage PCX (DCX) (*.dcx)"));
     }
 
     void splashIsPremultiplied() {

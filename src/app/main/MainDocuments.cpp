@@ -29,6 +29,7 @@
 #include "app/panels/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "app/services/Paths.h"
+#include "core/io/PictureFormats.h"
 #include "app/panels/PixelPreview.h"
 #include "app/services/Prompt.h"
 #include "app/panels/ViewPanels.h"
@@ -48,7 +49,7 @@ QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 std::vector<TOpenedImage> ToOpened(std::vector<TPictureImage> images) {
     std::vector<TOpenedImage> out;
     out.reserve(images.size());
-    for (TPictureImage& i : images) out.push_back({std::move(i.Bitmap), i.DelayMs});
+    for (TPictureImage& i : images) out.push_back(std::move(i));
     return out;
 }
 
@@ -415,39 +416,8 @@ void TMainForm::CreateFromDialog() {
     });
 }
 
+// The dialogs' lists come from the format table's list texts (core/io PictureFormats.h).
 QString TMainForm::OpenFilter() {
-    static const char* const kFilters[] = {
-        "All Files (*.*)|*.*",
-        "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif",
-        "CompuServe Bitmap (*.gif)|*.gif",
-        "JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif",
-        "PaintBrush (*.pcx)|*.pcx",
-        "Windows Bitmap (*.bmp;*.dib;*.rle)|*.bmp;*.dib;*.rle",
-        "Windows Icon (*.ico)|*.ico",
-        "Windows Cursor (*.cur)|*.cur",
-        "Portable Network Graphics (*.png)|*.png",
-        "DICOM Bitmap (*.dcm;*.dic;*.dicom)|*.dcm;*.dic;*.dicom",
-        "Windows Metafile (*.wmf)|*.wmf",
-        "Enhanced Windows Metafile (*.emf)|*.emf",
-        "Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)|*.tga;*.targa;*.vda;*.icb;*.vst;*.pix",
-        "Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)|*.pxm;*.ppm;*.pgm;*.pbm",
-        "Wireless Bitmap (*.wbmp)|*.wbmp",
-        "JPEG2000 (*.jp2)|*.jp2",
-        "JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)|*.j2k;*.jpc;*.j2c",
-        "Multipage PCX (*.dcx)|*.dcx",
-        "Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)|"
-        "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2",
-        "Photoshop PSD (*.psd)|*.psd",
-        "Vectorial objects (*.iev)|*.iev",
-        "Layers (*.lyr)|*.lyr",
-        "Layers and objects (*.all)|*.all",
-        "Видео для Windows (*.avi)|*.avi",
-        "Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg",
-        "Windows Media Video (*.wmv)|*.wmv",
-    };
-    const QString common = QStringLiteral(
-        "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;"
-        "*.crw;*.psd;*.iev;*.lyr;*.all;*.avi;*.mpg;*.wmv");
     // Qt's dialogs read the patterns from the brackets of each description, separated by
     // blanks; the descriptions keep their own text.
     auto entry = [](const QString& description, const QString& patterns) {
@@ -456,21 +426,16 @@ QString TMainForm::OpenFilter() {
         if (open >= 0) d = d.left(open);
         return d + QLatin1Char('(') + QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     };
-    QStringList list{entry(QStringLiteral("Common Graphic Files (") + common + QLatin1Char(')'), common)};
-    for (const char* f : kFilters) {
-        const QStringList parts = QString::fromUtf8(f).split(QLatin1Char('|'));
-        list << entry(parts[0], parts[1]);
-    }
+    QStringList list;
+    for (const auto& [description, patterns] : OpenDialogFilters()) list << entry(FromStd(description), FromStd(patterns));
     return list.join(QStringLiteral(";;"));
 }
 
 QString TMainForm::SaveFilter() {
-    return QStringLiteral(
-        "JPEG Bitmap (JPG) (*.jpg);;CompuServe Bitmap (GIF) (*.gif);;TIFF Bitmap (TIF) (*.tif);;"
-        "PaintBrush (PCX) (*.pcx);;Portable Network Graphics (PNG) (*.png);;Windows Bitmap (BMP) (*.bmp);;"
-        "OS/2 Bitmap (BMP) (*.bmp);;Targa Bitmap (TGA) (*.tga);;Portable PixMap (PXM) (*.pxm);;"
-        "Portable PixMap (PPM) (*.ppm);;Portable GreyMap (PGM) (*.pgm);;Portable Bitmap (PBM) (*.pbm);;"
-        "JPEG2000 (JP2) (*.jp2);;JPEG2000 Code Stream (J2K) (*.j2k);;Multipage PCX (DCX) (*.dcx)");
+    QStringList list;
+    for (const auto& [description, patterns] : SaveDialogFilters())
+        list << FromStd(description) + QStringLiteral(" (") + FromStd(patterns) + QLatin1Char(')');
+    return list.join(QStringLiteral(";;"));
 }
 
 void TMainForm::OpenCommand() {

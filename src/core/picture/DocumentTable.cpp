@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "core/Errors.h"
+#include "core/io/PictureFormats.h"
+#include "core/picture/BlendModes.h"
 #include "core/picture/Compositor.h"
 #include "core/pixels/PixelMath.h"
 
@@ -16,7 +18,7 @@ const char* const kTooManyDocumentsMessage =
 TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
     Files.Read = [](const std::string& path) { return ReadPicture(path); };
     Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc) {
-        lumivra::WritePicture(path, {TPictureImage{picture, 0}}, doc.WriteOptions);
+        lumivra::WritePicture(path, ImagesForSaving(path, picture, doc), doc.WriteOptions);
     };
     Files.Exists = [](const std::string& path) {
         std::error_code ec;
@@ -114,8 +116,8 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
         if (Files.ReadMetadata) KeepMetadata(doc, Files.ReadMetadata(name));
         const std::string ext = UpperExtension(name);
         // The reader cannot tell an animation apart from a still GIF of several frames;
-        // a GIF with more than one frame counts as animated.
-        const bool animated = ext == ".GIF" && images.size() > 1;
+        // a GIF with more than one frame counts as animated, as does a video.
+        const bool animated = (ext == ".GIF" || IsVideoFormat(name)) && images.size() > 1;
         FinishOpening(doc, std::move(images), animated);
     } catch (...) {
         // A picture that cannot be read leaves no half-built document behind.
@@ -147,7 +149,9 @@ TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpen
 void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated) {
     if (images.empty() || images[0].Bitmap.Empty()) throw ELumivraError("The file holds no picture: " + doc.FileName);
     const std::string ext = UpperExtension(doc.FileName);
-    const bool multi = IsMultiImageExtension(ext);
+    // Layered files (Photoshop layers, DCX pages, DICOM and video frames) name their layers.
+    const bool layered = images[0].Layer.has_value();
+    const bool multi = IsMultiImageExtension(ext) || layered;
     if (!multi) {
         images.resize(1);
         // Cameras store pictures sideways and say so: the program holds them upright (and a
@@ -155,12 +159,21 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
         ApplyExifOrientation(images[0].Bitmap, ExifOrientation(doc.WriteOptions.Exif));
     }
     const int lastDelay = images.back().DelayMs;
+    const std::string note = images[0].Note;
     TLayerStack& layers = doc.Pic.Layers;
     layers = TLayerStack();
     for (std::size_t i = 0; i < images.size(); ++i) {
         TLayer layer;
         layer.Bitmap = std::move(images[i].Bitmap);
-        if (!multi)
+        if (images[i].Layer) {
+            const TPictureLayer& info = *images[i].Layer;
+            layer.Name = info.Name;
+            layer.PosX = info.Left;
+            layer.PosY = info.Top;
+            layer.Visible = info.Visible;
+            layer.Opacity = std::clamp(info.Opacity, 0, 255);
+            layer.BlendMode = info.BlendMode >= 0 && info.BlendMode < kBlendModeCount ? info.BlendMode : 0;
+        } else if (!multi)
             layer.Name = "Background";
         else if (ext == ".ICO")
             layer.Name = std::to_string(layer.Width()) + "x" + std::to_string(layer.Height());
@@ -170,7 +183,7 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
             layer.Name = "Page " + std::to_string(i);
         layers.Append(std::move(layer));
     }
-    doc.Animated = ext == ".GIF" && animated;
+    doc.Animated = (ext == ".GIF" || IsVideoFormat(doc.FileName)) && animated;
     // 7.
     doc.Open = true;
     FActive = doc.Slot;
@@ -189,6 +202,28 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
     doc.Modified = false;
     FCreating = false;
     Refresh();
+    // What the reader had to say about the file (how many frames of a video were taken).
+    if (!note.empty() && FHost) FHost->Notice(FileNameOnly(doc.FileName) + ": " + note);
+}
+
+std::vector<TPictureImage> TDocumentTable::ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+                                                           const TPicSheet& doc) {
+    std::vector<TPictureImage> images;
+    if (!FormatKeepsLayers(path)) {
+        images.push_back({flattened, 0});
+        return images;
+    }
+    // Photoshop files hold the merged picture besides the layers; DCX pages are the layers.
+    if (UpperExtension(path) == ".PSD") images.push_back({flattened, 0});
+    const TLayerStack& layers = doc.Pic.Layers;
+    for (int i = 0; i < layers.Count(); ++i) {
+        const TLayer& layer = layers[i];
+        if (layer.IsMask) continue;
+        TPictureImage image{layer.Bitmap, 0};
+        image.Layer = TPictureLayer{layer.Name, layer.PosX, layer.PosY, layer.Visible, layer.Opacity, layer.BlendMode};
+        images.push_back(std::move(image));
+    }
+    return images;
 }
 
 TPicSheet* TDocumentTable::CreatePicture(const std::string& name, long long width, long long height,

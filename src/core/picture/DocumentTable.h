@@ -127,6 +127,10 @@ public:
     static std::string UpperExtension(const std::string& name);  // ".PNG", or "" when none
     static bool IsMultiImageExtension(const std::string& upperExt);
     static std::string FileNameOnly(const std::string& path);
+    // The images a file of path's format receives from a document: the flattened picture,
+    // or for formats that keep layers (Photoshop, DCX) every layer with its properties.
+    static std::vector<TPictureImage> ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+                                                      const TPicSheet& doc);
     // The fitted zoom of an opened picture.
     static double InitialZoom(int w, int h, int windowWidth, int windowHeight);
 
