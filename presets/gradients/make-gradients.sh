@@ -16,3 +16,9 @@ make "Chrome.grd"           "Chrome"           0:255:f0f0f0 30:255:606070 50:255
 make "Copper.grd"           "Copper"           0:255:3a1a0a 50:255:c87840 70:255:f0b890 100:255:7a3a18
 make "Sky.grd"              "Sky"              0:255:1c4f9c 60:255:7fb2e5 100:255:e8f2ff
 make "Glow.grd"             "Glow"             0:255:ffffc0 30:200:ffd040 100:0:ff6000
+make "Fire.grd"             "Fire"             0:255:000000 30:255:8c0a00 55:255:f04000 80:255:ffc020 100:255:ffffe0
+make "Ocean.grd"            "Ocean"            0:255:021028 45:255:0a5a8c 75:255:20a0a8 100:255:c8f0e8
+make "Pastel.grd"           "Pastel"           0:255:ffc8dc 33:255:dcc8ff 66:255:c8f0dc 100:255:fff0c0
+make "Steel.grd"            "Steel"            0:255:4a5058 25:255:c8ccd4 50:255:707880 75:255:e8ecf0 100:255:5a6068
+make "Spring.grd"           "Spring"           0:255:2a7a1a 60:255:9cd040 100:255:fff070
+make "Fade to White.grd"    "Fade to White"    0:0:ffffff 100:255:ffffff

@@ -2,7 +2,16 @@
 // the editor's mouse would, through the same tool objects.
 //
 //   lumivra-cli tool NAME IN OUT [--shape S] [--mask-in M] [--mask-out M] [--shift|--alt|--ctrl]
-//                    [--fixed W,H] [--tolerance T] X,Y [X,Y ...]
+//                    [--fixed W,H] [--tolerance T] [--color RRGGBB] [--alpha A]
+//                    [--kind linear|radial|angular] [--gradient FILE.grd]
+//                    [--tip FILE] [--mode M] [--size S] [--opacity O] [--jitter J] [--spacing S]
+//                    X,Y [X,Y ...]
+//
+// The painting tools paint in --color (the foreground colour, black by default) with --alpha
+// ("iAlpha", 255); "Gradient" fills with --gradient (the default gradient without one) in
+// --kind; "Brush" paints with the tip picture --tip in --mode (Color, Gradient, Blur,
+// Sharpen; Gradient mode runs through --gradient), --size pixels square; "ColorPicker"
+// prints the picked colour as "color: rrggbb".
 //
 // The selection mask is read from and written to 8-bit greyscale PNG files (0 unselected,
 // 255 selected). Each history entry the run records is printed as "history: NAME", then the
@@ -14,9 +23,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <cstdio>
 #include <optional>
 
 #include "cli/CliCommand.h"
+#include "core/engines/ZenthBrush.h"
+#include "core/engines/ZenthGradient.h"
 #include "core/io/PictureFormats.h"
 #include "core/io/PictureIO.h"
 #include "core/picture/Compositor.h"
@@ -43,6 +55,12 @@ const TCliTool kCliTools[] = {
     {"MagicWand", TToolFinish::None},
     {"Crop", TToolFinish::ChangeTool},
     {"Move", TToolFinish::None},
+    {"Pencil", TToolFinish::None},
+    {"Line", TToolFinish::None},
+    {"Paint", TToolFinish::None},
+    {"Gradient", TToolFinish::None},
+    {"ColorPicker", TToolFinish::None},
+    {"Brush", TToolFinish::None},
 };
 
 const TCliTool* FindCliTool(const std::string& name) {
@@ -71,6 +89,22 @@ TPoint ParsePoint(const std::string& option, const std::string& text) {
     if (comma == std::string::npos) throw cli::EUsageError(option + " expects X,Y, not \"" + text + "\"");
     return {ParseInt(option, text.substr(0, comma), -1000000, 1000000),
             ParseInt(option, text.substr(comma + 1), -1000000, 1000000)};
+}
+
+// "RRGGBB" or "#RRGGBB".
+TColor ParseColour(const std::string& option, std::string text) {
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    unsigned v = 0;
+    int used = 0;
+    if (text.size() != 6 || std::sscanf(text.c_str(), "%6x%n", &v, &used) != 1 || used != 6)
+        throw cli::EUsageError(option + " expects a colour as RRGGBB, not \"" + text + "\"");
+    return RGB(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
+}
+
+std::string ColourText(TColor c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    return buf;
 }
 
 bool LooksLikePoint(const std::string& s) {
@@ -135,6 +169,9 @@ int RunTool(const std::vector<std::string>& args) {
     std::optional<std::string> maskIn, maskOut;
     TToolScript script;
     THeadlessToolHost host;
+    TZenthBrush brush;
+    TZenthGradient gradient;
+    std::optional<std::string> tip, gradientFile;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -157,6 +194,32 @@ int RunTool(const std::vector<std::string>& args) {
             host.ToolOptions.FixedHeight = p.Y;
         } else if (a == "--tolerance") {
             host.ToolOptions.MagicWandTolerance = host.ToolOptions.FillTolerance = ParseInt(a, value(), 0, 255);
+        } else if (a == "--color") {
+            host.Fore = ParseColour(a, value());
+        } else if (a == "--alpha") {
+            host.Alpha = ParseInt(a, value(), 0, 255);
+        } else if (a == "--kind") {
+            const std::string k = value();
+            const char* kinds[] = {"linear", "radial", "angular"};
+            const auto it = std::find(std::begin(kinds), std::end(kinds), k);
+            if (it == std::end(kinds)) throw cli::EUsageError("--kind is linear, radial or angular, not \"" + k + "\"");
+            host.ToolOptions.GradientKind = int(it - std::begin(kinds));
+        } else if (a == "--gradient") {
+            gradientFile = value();
+        } else if (a == "--tip") {
+            tip = value();
+        } else if (a == "--mode") {
+            brush.Mode = value();
+            if (brush.Mode != "Color" && brush.Mode != "Gradient" && brush.Mode != "Blur" && brush.Mode != "Sharpen")
+                throw cli::EUsageError("--mode is Color, Gradient, Blur or Sharpen, not \"" + brush.Mode + "\"");
+        } else if (a == "--size") {
+            brush.Width = brush.Height = ParseInt(a, value(), 1, 200);
+        } else if (a == "--opacity") {
+            brush.Opacity = std::uint8_t(ParseInt(a, value(), 1, 255));
+        } else if (a == "--jitter") {
+            brush.Jitter = std::uint8_t(ParseInt(a, value(), 0, 20));
+        } else if (a == "--spacing") {
+            brush.Spacing = ParseInt(a, value(), 1, 20);
         } else if (a.size() > 1 && a[0] == '-' && !LooksLikePoint(a)) {
             throw cli::EUsageError("unknown option " + a);
         } else {
@@ -173,6 +236,16 @@ int RunTool(const std::vector<std::string>& args) {
     script.Tool = tool->Name;
     script.Finish = tool->Finish;
     for (std::size_t i = 3; i < positional.size(); ++i) script.Points.push_back(ParsePoint("a point", positional[i]));
+    if (gradientFile) gradient.Load(*gradientFile);
+    host.GradientEngine = &gradient;
+    if (script.Tool == "Brush") {
+        if (!tip) throw cli::EUsageError("the Brush needs a tip picture (--tip FILE)");
+        brush.FileName = *tip;
+        brush.Color = host.Fore;
+        if (gradientFile) brush.Gradient.Assign(gradient);
+        brush.Prepare();
+        host.BrushEngine = &brush;
+    }
 
     TCliDocumentHost docHost;
     TPicSheet doc(&docHost);
@@ -189,6 +262,7 @@ int RunTool(const std::vector<std::string>& args) {
     RunToolScript(doc, host, script);
 
     for (int i = before; i < doc.History.Count(); ++i) std::cout << "history: " << doc.History.Entry(i).Name << "\n";
+    if (script.Tool == "ColorPicker") std::cout << "color: " << ColourText(host.Fore) << "\n";
     WritePicture(positional[2], {TPictureImage{FlattenForSaving(doc.Pic.Layers), 0}});
     if (maskOut) WriteMaskPng(*maskOut, doc.Pic.Selection().Mask());
     std::cout << "size: " << doc.Pic.Width() << "x" << doc.Pic.Height() << "\n";
@@ -200,7 +274,11 @@ int RunTool(const std::vector<std::string>& args) {
 
 const cli::TRegistration reg{
     {"tool",
-     "NAME IN OUT [--shape S] [--mask-in M] [--mask-out M] [--shift|--alt|--ctrl] [--fixed W,H] [--tolerance T] X,Y [X,Y ...]",
-     "Run a canvas tool (Select, Lasso, PLasso, MagicWand, Crop, Move) with a press, moves and a release", &RunTool}};
+     "NAME IN OUT [--shape S] [--mask-in M] [--mask-out M] [--shift|--alt|--ctrl] [--fixed W,H] [--tolerance T] "
+     "[--color RRGGBB] [--alpha A] [--kind linear|radial|angular] [--gradient GRD] [--tip FILE] "
+     "[--mode Color|Gradient|Blur|Sharpen] [--size S] [--opacity O] [--jitter J] [--spacing S] X,Y [X,Y ...]",
+     "Run a canvas tool (Select, Lasso, PLasso, MagicWand, Crop, Move, Pencil, Line, Paint, Gradient, ColorPicker, "
+     "Brush) with a press, moves and a release",
+     &RunTool}};
 
 } // namespace

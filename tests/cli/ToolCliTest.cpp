@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/engines/ZenthBrush.h"
+#include "core/engines/ZenthGradient.h"
 #include "core/io/PictureIO.h"
+#include "core/picture/Compositor.h"
 #include "core/picture/PicSheet.h"
 #include "core/tools/DocumentTools.h"
 #include "core/tools/ToolScript.h"
@@ -148,7 +151,15 @@ TEST_F(ToolCli, BadUsageAndBadFilesAreRefused) {
         int Code;
         const char* Says;
     } cases[] = {
-        {"tool Brush " + in + " " + out + " 1,1", 2, "unknown tool"},
+        {"tool Smudge " + in + " " + out + " 1,1", 2, "unknown tool"},
+        {"tool Brush " + in + " " + out + " 1,1", 2, "--tip"},
+        {"tool Brush " + in + " " + out + " --tip " + Path("none.jpg") + " 1,1", 1, "none.jpg"},
+        {"tool Brush " + in + " " + out + " --tip " + in + " --mode Smear 1,1", 2, "--mode"},
+        {"tool Brush " + in + " " + out + " --tip " + in + " --size 0 1,1", 2, "--size"},
+        {"tool Pencil " + in + " " + out + " --color red 1,1", 2, "RRGGBB"},
+        {"tool Pencil " + in + " " + out + " --alpha 256 1,1", 2, "--alpha"},
+        {"tool Gradient " + in + " " + out + " --kind conic 1,1 5,5", 2, "--kind"},
+        {"tool Gradient " + in + " " + out + " --gradient " + Path("none.grd") + " 1,1 5,5", 1, "none.grd"},
         {"tool Select " + in + " " + out, 2, "at least one point"},
         {"tool Select " + in + " " + out + " 1x1", 2, "X,Y"},
         {"tool Select " + in + " " + out + " --shape Star 1,1 5,5", 2, "--shape"},
@@ -169,4 +180,104 @@ TEST_F(ToolCli, BadUsageAndBadFilesAreRefused) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_NE(r.Out.find("5 x 5"), std::string::npos) << r.Out;
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ToolCli, PaintingToolsPaintWhatTheCoreToolsPaint) {
+    TZenthGradient gradient;
+    gradient.Stops = {{255, 0, 0, 255, 0}, {0, 0, 255, 100, 100}};
+    gradient.Save(Path("g.grd"));
+    const std::string tip = std::string(LUMIVRA_TEST_DATA) + "/../../presets/brushes/00.jpg";
+    // A selection of the left half, for the case with --mask-in.
+    {
+        TLayerBitmap half(200, 100, clBlack, 255);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) half.Colour.SetColor(x, y, clWhite);
+        WritePicture(Path("half.png"), {TPictureImage{half, 0}});
+    }
+    struct TCase {
+        std::string Args;
+        TToolScript Script;
+        const char* History;
+        TColor Fore;
+        int Alpha;
+        int Kind;
+        bool Mask;
+    } cases[] = {
+        {"tool Pencil IN OUT --color ff0000 10,10 50,30 90,10", {"Pencil", "", 0, {{10, 10}, {50, 30}, {90, 10}}}, "Pencil", clRed, 255, 0, false},
+        {"tool Pencil IN OUT --color ff0000 --alpha 90 --mask-in H 10,10 190,90", {"Pencil", "", 0, {{10, 10}, {190, 90}}}, "Pencil", clRed, 90, 0, true},
+        {"tool Line IN OUT --color '#00ff00' 10,10 40,40 90,50", {"Line", "", 0, {{10, 10}, {40, 40}, {90, 50}}}, "Line", clLime, 255, 0, false},
+        {"tool Paint IN OUT --color 0000ff --tolerance 0 60,30", {"Paint", "", 0, {{60, 30}}}, "Paint", clBlue, 255, 0, false},
+        {"tool Paint IN OUT --color 0000ff --tolerance 255 --mask-in H 150,30", {"Paint", "", 0, {{150, 30}}}, "Paint", clBlue, 255, 0, true},
+        {"tool Gradient IN OUT --kind radial --gradient G 100,50 150,80", {"Gradient", "", 0, {{100, 50}, {150, 80}}}, "Gradient", clBlack, 255, 1, false},
+        {"tool Gradient IN OUT --kind angular --gradient G --mask-in H 100,50 150,80", {"Gradient", "", 0, {{100, 50}, {150, 80}}}, "Gradient", clBlack, 255, 2, true},
+        {"tool Brush IN OUT --tip T --mode Color --size 15 --color 123456 20,20 80,60 120,20", {"Brush", "", 0, {{20, 20}, {80, 60}, {120, 20}}}, "Brush", RGB(0x12, 0x34, 0x56), 255, 0, false},
+        {"tool Brush IN OUT --tip T --mode Gradient --gradient G --size 9 --spacing 3 --jitter 0 20,20 180,80", {"Brush", "", 0, {{20, 20}, {180, 80}}}, "Brush", clBlack, 255, 0, false},
+    };
+    for (TCase& c : cases) {
+        SCOPED_TRACE(c.Args);
+        std::string args = c.Args;
+        for (auto [key, value] : {std::pair{"IN", Path("in.png")}, {"OUT", Path("out.png")}, {"H", Path("half.png")},
+                                  {"G", Path("g.grd")}, {"T", tip}}) {
+            const std::string k = std::string(" ") + key + " ";
+            if (const auto at = args.find(k); at != std::string::npos) args.replace(at, k.size(), " " + value + " ");
+        }
+        const TCliRun r = Cli(args);
+        ASSERT_EQ(r.Code, 0) << r.Out;
+        EXPECT_NE(r.Out.find(std::string("history: ") + c.History + "\n"), std::string::npos) << r.Out;
+        // The same run on the core tools.
+        TSilentDocumentHost docHost;
+        TPicSheet doc(&docHost);
+        TLayer l;
+        l.Bitmap = FInput;
+        doc.Pic.Layers.Append(std::move(l));
+        if (c.Mask) doc.Pic.Selection().SelectRect({0, 0, 100, 100});
+        doc.RecordAction("in", false);
+        THeadlessToolHost host;
+        host.Fore = c.Fore;
+        host.Alpha = c.Alpha;
+        host.ToolOptions.GradientKind = c.Kind;
+        host.ToolOptions.FillTolerance = args.find("--tolerance 255") != std::string::npos ? 255 : 0;
+        host.GradientEngine = &gradient;
+        TZenthBrush brush;
+        if (c.Script.Tool == "Brush") {
+            brush.FileName = tip;
+            brush.Color = c.Fore;
+            if (args.find("--mode Gradient") != std::string::npos) {
+                brush.Mode = "Gradient";
+                brush.Gradient = gradient;
+                brush.Width = brush.Height = 9;
+                brush.Spacing = 3;
+                brush.Jitter = 0;
+            } else {
+                brush.Width = brush.Height = 15;
+            }
+            brush.Prepare();
+            host.BrushEngine = &brush;
+        }
+        RunToolScript(doc, host, c.Script);
+        const TLayerBitmap want = FlattenForSaving(doc.Pic.Layers);
+        const std::vector<TPictureImage> got = ReadPicture(Path("out.png"));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(got.front().Bitmap.Colour == want.Colour);
+        EXPECT_FALSE(got.front().Bitmap.Colour == FInput.Colour);
+        if (c.Mask) {
+            for (int y = 0; y < 100; ++y)
+                for (int x = 100; x < 200; ++x)
+                    ASSERT_EQ(got.front().Bitmap.Colour.GetColor(x, y), FInput.Colour.GetColor(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ToolCli, ColorPickerPrintsThePickedColour) {
+    struct TCase {
+        const char* Point;
+        const char* Says;
+    } cases[] = {{"60,30", "color: ffffff\n"}, {"7,9", "color: 070900\n"}, {"500,5", "color: 000000\n"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Point);
+        const TCliRun r = Cli("tool ColorPicker " + Path("in.png") + " " + Path("out.png") + " " + c.Point);
+        ASSERT_EQ(r.Code, 0) << r.Out;
+        EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.find("history:"), std::string::npos) << r.Out;
+    }
 }

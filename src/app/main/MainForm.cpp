@@ -41,6 +41,7 @@
 #include "app/effects/FilterCommands.h"
 #include "app/plugins/DataModule1.h"
 #include "app/output/OutputCommands.h"
+#include "app/tools/PaintCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -502,6 +503,7 @@ void TMainForm::BindCommands() {
     BindPluginCommands(*this);
     BindWindowsCommands(*this);
     BindOutputCommands(*this);
+    BindPaintCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
@@ -562,6 +564,7 @@ void TMainForm::UpdateCommandStates() {
 void TMainForm::SetForecolor(TColor c) {
     FSettings.Forecolor = c;
     FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+    emit ForecolorChanged();
 }
 
 void TMainForm::SetBackcolor(TColor c) {
@@ -572,6 +575,7 @@ void TMainForm::SetBackcolor(TColor c) {
 void TMainForm::SwapColours() {
     std::swap(FSettings.Forecolor, FSettings.Backcolor);
     FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+    emit ForecolorChanged();
 }
 
 // ---------------------------------------------------------------- settings
@@ -589,6 +593,7 @@ void TMainForm::LoadSettings() {
     FToolOptions.SelectionWidth = FSettings.iWidth;
     FToolOptions.SelectionHeight = FSettings.iHeight;
     FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
+    emit ForecolorChanged();
     UpdateCommandStates();
 }
 

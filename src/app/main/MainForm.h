@@ -176,6 +176,10 @@ public:
     void ContextHelp(int context);
     void HelpTopics();
 
+signals:
+    // The foreground colour changed (chosen, picked, swapped or read from the settings).
+    void ForecolorChanged();
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -3,6 +3,7 @@
 // current-tool indicator takes the button's picture and caption. Also the main window's side
 // of the tool routers (AttachCanvasTools).
 #include <QAction>
+#include <QProgressBar>
 #include <QButtonGroup>
 #include <QToolBar>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include "app/document/PicSheetTab.h"
 #include "app/main/MainForm.h"
 #include "app/tools/CanvasTools.h"
+#include "app/tools/PaintEngines.h"
 #include "app/tools/ToolRouter.h"
 #include "core/picture/PicSheet.h"
 #include "core/tools/ToolRegistry.h"
@@ -29,6 +31,11 @@ public:
     TColor Backcolor() const override { return FForm.Backcolor(); }
     void SetForecolor(TColor c) override { FForm.SetForecolor(c); }
     int PaintAlpha() const override { return FForm.Settings().iAlpha; }
+    TZenthBrush* Brush() override { return &MainBrush(FForm); }
+    TZenthGradient* Gradient() override { return &MainGradient(FForm); }
+    void RepaintProgress() override {
+        if (QProgressBar* bar = FForm.ProgressBar(); bar && bar->isVisible()) bar->repaint();
+    }
 
 private:
     TMainForm& FForm;

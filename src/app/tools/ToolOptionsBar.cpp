@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/main/MainForm.h"
+#include "app/tools/PaintOptions.h"
 #include "app/tools/ToolIcons.h"
 
 namespace lumivra {
@@ -64,6 +65,8 @@ void BuildToolOptionsBar(TMainForm& form, QToolBar* bar) {
     AddFixedSize(form, bar, "chFixedHeight", "spinFH", QStringLiteral("Fixed height"), &TMainForm::SetFixedHeight);
     AddTolerance(form, bar, "cxBarEditItem3", 4, form.MagicWandTolerance(), &TMainForm::SetMagicWandTolerance);
     AddTolerance(form, bar, "cxBarEditItem14", 10, form.FillTolerance(), &TMainForm::SetFillTolerance);
+    // The brush preview (7), the gradient picture and kinds (11).
+    AddPaintToolOptions(form, bar);
     // Tools without options say so.
     const std::pair<const char*, int> notes[] = {{"No options for lasso", 1}, {"No options for polygonal lasso", 2},
                                                  {"No options for move", 3},  {"No options for crop", 5},

@@ -1,7 +1,7 @@
 #pragma once
 // The items of the tool options bar ("Instrument properties"), each tagged with the options
-// tag of its tools: fixed selection size, tolerances, the notes of tools without options and
-// the zoom tool's zoom commands.
+// tag of its tools: fixed selection size, tolerances, the brush preview, the gradient picture
+// and kinds, the notes of tools without options and the zoom tool's zoom commands.
 class QToolBar;
 
 namespace lumivra {
@@ -9,7 +9,8 @@ namespace lumivra {
 class TMainForm;
 
 // Each item's action carries the options tag of the tools it belongs to (data() and the
-// "OptionsTag" property): 0 the rectangle selection, 4 the magic wand, 10 the flood fill.
+// "OptionsTag" property): 0 the rectangle selection, 4 the magic wand, 7 the brush (its
+// preview), 10 the flood fill, 11 the gradient (its picture and kind buttons).
 // Choosing a tool shows the items of its tag and hides the rest.
 void BuildToolOptionsBar(TMainForm& form, QToolBar* bar);
 

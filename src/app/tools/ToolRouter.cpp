@@ -10,6 +10,7 @@
 #include "app/document/PicSheetTab.h"
 #include "app/tools/ToolIcons.h"
 #include "core/tools/DocumentTools.h"
+#include "core/pixels/Progress.h"
 #include "core/tools/OverlayCanvas.h"
 
 namespace lumivra {
@@ -137,6 +138,24 @@ void TToolRouter::ZoomToRect(TPicSheet&, const TRect& r) {
     const double f = FView->Zoom() / 100.0;
     FView->SetViewXY(int(std::lround((r.Left + r.Width() / 2.0) * f - vs.width() / 2.0)),
                      int(std::lround((r.Top + r.Height() / 2.0) * f - vs.height() / 2.0)));
+}
+
+void TToolRouter::RunWithProgress(const std::function<void()>& work) {
+    // Each new percent goes to the main window's hook and is painted at once, since the work
+    // holds the event loop meanwhile. The previous hook comes back however the work ends.
+    struct TRestore {
+        TProgressHook Hook;
+        ~TRestore() { SetProgressHook(std::move(Hook)); }
+    } restore;
+    int shown = -1;
+    restore.Hook = SetProgressHook({});
+    SetProgressHook([this, &shown, &restore](int percent) {
+        if (restore.Hook) restore.Hook(percent);
+        if (percent == shown) return;
+        shown = percent;
+        FEnv.RepaintProgress();
+    });
+    work();
 }
 
 void TToolRouter::ZoomBy(TPicSheet& doc, double factor, TPoint p) {

@@ -26,6 +26,11 @@ public:
     virtual TColor Backcolor() const = 0;
     virtual void SetForecolor(TColor c) = 0;
     virtual int PaintAlpha() const = 0;
+    // The main window's painting engines.
+    virtual TZenthBrush* Brush() { return nullptr; }
+    virtual TZenthGradient* Gradient() { return nullptr; }
+    // Paints the status bar's progress bar at once (long work runs without the event loop).
+    virtual void RepaintProgress() {}
 };
 
 class TToolRouter : public QObject, public IToolHost {
@@ -40,6 +45,9 @@ public:
     TColor Backcolor() const override { return FEnv.Backcolor(); }
     void SetForecolor(TColor c) override { FEnv.SetForecolor(c); }
     int PaintAlpha() const override { return FEnv.PaintAlpha(); }
+    TZenthBrush* Brush() override { return FEnv.Brush(); }
+    TZenthGradient* Gradient() override { return FEnv.Gradient(); }
+    void RunWithProgress(const std::function<void()>& work) override;
     double Zoom() const override;
     TPoint PictureToView(TPoint p) const override;
     void InvalidateOverlay(const TRect& pictureArea) override;

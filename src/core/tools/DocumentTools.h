@@ -18,16 +18,23 @@ namespace lumivra {
 
 class TCropTool;
 
-// A host for runs without a view: its own options and colours, an unzoomed view.
+// A host for runs without a view: its own options and colours, an unzoomed view, and the
+// painting engines it is given (none by default).
 class THeadlessToolHost : public IToolHost {
 public:
     TToolOptions ToolOptions;
     TColor Fore = clBlack;
     TColor Back = clWhite;
+    int Alpha = 255;                       // "iAlpha"
+    TZenthBrush* BrushEngine = nullptr;
+    TZenthGradient* GradientEngine = nullptr;
     TToolOptions& Options() override { return ToolOptions; }
     TColor Forecolor() const override { return Fore; }
     TColor Backcolor() const override { return Back; }
     void SetForecolor(TColor c) override { Fore = c; }
+    int PaintAlpha() const override { return Alpha; }
+    TZenthBrush* Brush() override { return BrushEngine; }
+    TZenthGradient* Gradient() override { return GradientEngine; }
 };
 
 class TDocumentTools : public IDocumentTools {

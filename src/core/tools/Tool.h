@@ -5,6 +5,7 @@
 // handed. Tools keep per-document state: every document has its own instance of each tool
 // (see DocumentTools.h), so a crop rectangle or a polygon in progress belongs to its picture.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/pixels/Colour.h"
@@ -63,6 +64,9 @@ public:
     // The painting engines of the main window (none in a host that has no brush or gradient).
     virtual TZenthBrush* Brush() { return nullptr; }
     virtual TZenthGradient* Gradient() { return nullptr; }
+    // Runs long picture work (a gradient over the whole layer) whose ReportProgress calls
+    // the editor shows while it runs; a host without a view just runs it.
+    virtual void RunWithProgress(const std::function<void()>& work) { work(); }
 
     // --- the view
     virtual double Zoom() const { return 100.0; }

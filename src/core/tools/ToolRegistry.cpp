@@ -1,9 +1,15 @@
 #include "core/tools/ToolRegistry.h"
 
+#include "core/tools/BrushTool.h"
+#include "core/tools/ColorPickerTool.h"
 #include "core/tools/CropTool.h"
+#include "core/tools/FillTool.h"
+#include "core/tools/GradientTool.h"
 #include "core/tools/LassoTool.h"
+#include "core/tools/LineTool.h"
 #include "core/tools/MagicWandTool.h"
 #include "core/tools/MoveTool.h"
+#include "core/tools/PencilTool.h"
 #include "core/tools/PolygonLassoTool.h"
 #include "core/tools/SelectTool.h"
 #include "core/tools/ZoomTool.h"
@@ -25,8 +31,7 @@ public:
 
 using M = TViewMouseMode;
 
-// The painting tools (Text, Brush, Shape, Line, Paint, Gradient, ColorPicker, Pencil) get
-// their factories with their own files.
+// Text and Shape get their factories with their own files.
 constexpr TToolRow kRows[] = {
     {"Rectangle Selection", 42, "Select", "Rectangle", 0, M::None, &Make<TSelectTool>},
     {"Oval Selection", 61, "Select", "Oval", 0, M::None, &Make<TSelectTool>},
@@ -38,14 +43,14 @@ constexpr TToolRow kRows[] = {
     {"Magicwand", 44, "MagicWand", "", 4, M::MagicWandSelection, &Make<TMagicWandTool>},
     {"Crop", 45, "Crop", "", 5, M::None, &Make<TCropTool>},
     {"Text", 49, "Text", "", 6, M::None, nullptr},
-    {"Brush", 48, "Brush", "", 7, M::None, nullptr},
+    {"Brush", 48, "Brush", "", 7, M::None, &Make<TBrushTool>},
     {"Shape", 50, "Shape", "", 8, M::None, nullptr},
-    {"Line", 51, "Line", "", 9, M::None, nullptr},
-    {"Flood fill", 52, "Paint", "", 10, M::None, nullptr},
-    {"Gradient", 53, "Gradient", "", 11, M::None, nullptr},
-    {"Color Picker", 54, "ColorPicker", "", 12, M::None, nullptr},
+    {"Line", 51, "Line", "", 9, M::None, &Make<TLineTool>},
+    {"Flood fill", 52, "Paint", "", 10, M::None, &Make<TFillTool>},
+    {"Gradient", 53, "Gradient", "", 11, M::None, &Make<TGradientTool>},
+    {"Color Picker", 54, "ColorPicker", "", 12, M::None, &Make<TColorPickerTool>},
     {"Zoom", 55, "Zoom", "", 13, M::ZoomRectangle, &Make<TZoomTool>},
-    {"Pencil", 47, "Pencil", "", 14, M::None, nullptr},
+    {"Pencil", 47, "Pencil", "", 14, M::None, &Make<TPencilTool>},
 };
 
 } // namespace
