@@ -43,6 +43,8 @@ const TCliTool kCliTools[] = {
     {"MagicWand", TToolFinish::None},
     {"Crop", TToolFinish::ChangeTool},
     {"Move", TToolFinish::None},
+    {"Text", TToolFinish::None},
+    {"Shape", TToolFinish::None},
 };
 
 const TCliTool* FindCliTool(const std::string& name) {

@@ -6,6 +6,8 @@
 #include "core/tools/MoveTool.h"
 #include "core/tools/PolygonLassoTool.h"
 #include "core/tools/SelectTool.h"
+#include "core/tools/ShapeTool.h"
+#include "core/tools/TextTool.h"
 #include "core/tools/ZoomTool.h"
 
 namespace lumivra {
@@ -37,9 +39,9 @@ constexpr TToolRow kRows[] = {
     {"Move", 64, "Move", "", 3, M::LayerMoving, &Make<TMoveTool>},
     {"Magicwand", 44, "MagicWand", "", 4, M::MagicWandSelection, &Make<TMagicWandTool>},
     {"Crop", 45, "Crop", "", 5, M::None, &Make<TCropTool>},
-    {"Text", 49, "Text", "", 6, M::None, nullptr},
+    {"Text", 49, "Text", "", 6, M::None, &Make<TTextTool>},
     {"Brush", 48, "Brush", "", 7, M::None, nullptr},
-    {"Shape", 50, "Shape", "", 8, M::None, nullptr},
+    {"Shape", 50, "Shape", "", 8, M::None, &Make<TShapeTool>},
     {"Line", 51, "Line", "", 9, M::None, nullptr},
     {"Flood fill", 52, "Paint", "", 10, M::None, nullptr},
     {"Gradient", 53, "Gradient", "", 11, M::None, nullptr},
