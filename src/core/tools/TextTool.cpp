@@ -144,6 +144,7 @@ void ApplyText(TPicSheet& doc, TToolOptions& options, TColor colour, const std::
     }
     tool.FText = text;
     RenderText(doc, options, colour, fonts);
+    if (doc.Host()) doc.Host()->RefreshMainWindow();
 }
 
 void CancelText(TPicSheet& doc) {
@@ -159,6 +160,7 @@ void RestyleText(TPicSheet& doc, TToolOptions& options, TColor colour, IFontProv
     doc.RecordAction("Text", false);
     tool.MarkNewest(doc);
     RenderText(doc, options, colour, fonts);
+    if (doc.Host()) doc.Host()->RefreshMainWindow();
 }
 
 } // namespace lumivra
