@@ -16,6 +16,7 @@
 
 #include "app/main/MainForm.h"
 #include "app/services/Prompt.h"
+#include "app/tools/ToolIcons.h"
 #include "core/picture/PicSheet.h"
 #include "core/tools/TextTool.h"
 #include "render/QtFontProvider.h"
@@ -55,6 +56,9 @@ TTextForm::TTextForm(TMainForm& form) : QDialog(&form, Qt::Tool), FForm(form) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromUtf8(caption));
         b->setText(QString::fromUtf8(caption));
+        // A picture of its own; the caption shows as the tip.
+        b->setIcon(ToolIcon(QStringLiteral("Text ") + QString::fromUtf8(caption)));
+        b->setToolTip(QString::fromUtf8(caption));
         b->setCheckable(true);
         bar->addWidget(b);
         return b;
@@ -62,15 +66,6 @@ TTextForm::TTextForm(TMainForm& form) : QDialog(&form, Qt::Tool), FForm(form) {
     FBold = toggle("Bold");
     FItalic = toggle("Italic");
     FUnderline = toggle("Underline");
-    QFont f = FBold->font();
-    f.setBold(true);
-    FBold->setFont(f);
-    f = FItalic->font();
-    f.setItalic(true);
-    FItalic->setFont(f);
-    f = FUnderline->font();
-    f.setUnderline(true);
-    FUnderline->setFont(f);
     groupLayout->addWidget(bar);
     FMemo = new QPlainTextEdit(QStringLiteral("Text"));
     FMemo->setObjectName(QStringLiteral("Memo"));

@@ -1,5 +1,6 @@
 #include "app/tools/ToolOptionsBar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +95,8 @@ void AddTextOptions(TMainForm& form, QToolBar* bar) {
         styles->addItem(ToolIcon(QStringLiteral("Text ") + name), name);
     }
     styles->setCurrentText(QString::fromStdString(form.ToolOptions().TextStyle));
+    // The list as wide as its longest item with its picture, so no name is cut short.
+    styles->view()->setMinimumWidth(styles->view()->sizeHintForColumn(0) + styles->iconSize().width());
     QObject::connect(styles, &QComboBox::currentTextChanged, &form, [&form](const QString& style) {
         form.ToolOptions().TextStyle = style.toStdString();
         RestyleActiveText(form);
