@@ -37,6 +37,9 @@ PACKAGES=(
   libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg
   clang libclang-rt-14-dev
+  # text and shapes: fontconfig finds the fonts the Text tool writes with ("Arial" resolves to
+  # URW's Nimbus Sans from fonts-urw-base35 above); Qt SVG draws the shapes (qt6-svg-dev above)
+  fontconfig
 )
 
 # Wine's 32-bit half comes from the i386 architecture; add it once.

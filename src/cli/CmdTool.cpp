@@ -61,6 +61,8 @@ const TCliTool kCliTools[] = {
     {"Gradient", TToolFinish::None},
     {"ColorPicker", TToolFinish::None},
     {"Brush", TToolFinish::None},
+    {"Text", TToolFinish::None},
+    {"Shape", TToolFinish::None},
 };
 
 const TCliTool* FindCliTool(const std::string& name) {

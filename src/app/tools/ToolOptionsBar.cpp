@@ -1,7 +1,9 @@
 #include "app/tools/ToolOptionsBar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolBar>
@@ -11,7 +13,17 @@
 
 #include "app/main/MainForm.h"
 #include "app/tools/PaintOptions.h"
+#include "app/services/Paths.h"
+#include "app/services/Prompt.h"
+#include "app/tools/ShapesPanel.h"
+#include "app/tools/TextForm.h"
 #include "app/tools/ToolIcons.h"
+#include "core/engines/TextRender.h"
+#include "core/picture/PicSheet.h"
+#include "core/tools/TextTool.h"
+#include "render/QtFontProvider.h"
+
+static void InitTextStyleIcons() { Q_INIT_RESOURCE(TextStyleIcons); }
 
 namespace lumivra {
 
@@ -58,6 +70,57 @@ void AddTolerance(TMainForm& form, QToolBar* bar, const char* name, int tag, int
     AddTagged(bar, spin, tag);
 }
 
+// A new text style or factor redraws the text just placed on the active picture.
+void RestyleActiveText(TMainForm& form) {
+    TPicSheet* doc = form.ActiveDocument();
+    if (!doc || !form.DocumentShown()) return;
+    try {
+        RestyleText(*doc, form.ToolOptions(), form.Forecolor(), SystemFonts());
+    } catch (const std::exception& e) {
+        TPrompt::Error(e);
+    }
+}
+
+// The Text tool: "Text style" (each style with its picture) and "Text koeff" (k = value / 50);
+// the text window is made here, once.
+void AddTextOptions(TMainForm& form, QToolBar* bar) {
+    InitTextStyleIcons();
+    new TTextForm(form);
+    AddTagged(bar, new QLabel(QStringLiteral("Text style")), 6);
+    auto* styles = new QComboBox;
+    styles->setObjectName(QStringLiteral("tShapeCB"));
+    styles->setToolTip(QStringLiteral("Text style"));
+    styles->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const std::string& s : TextStyles()) {
+        const QString name = QString::fromStdString(s);
+        styles->addItem(ToolIcon(QStringLiteral("Text ") + name), name);
+    }
+    styles->setCurrentText(QString::fromStdString(form.ToolOptions().TextStyle));
+    // The list as wide as its longest item with its picture, so no name is cut short.
+    styles->view()->setMinimumWidth(styles->view()->sizeHintForColumn(0) + styles->iconSize().width());
+    QObject::connect(styles, &QComboBox::currentTextChanged, &form, [&form](const QString& style) {
+        form.ToolOptions().TextStyle = style.toStdString();
+        RestyleActiveText(form);
+    });
+    AddTagged(bar, styles, 6);
+    AddTagged(bar, new QLabel(QStringLiteral("Text koeff")), 6);
+    auto* factor = Spin("TextK", 100, form.ToolOptions().TextFactor);
+    factor->setToolTip(QStringLiteral("Text koeff"));
+    QObject::connect(factor, &QSpinBox::valueChanged, &form, [&form](int v) {
+        form.ToolOptions().TextFactor = v;
+        RestyleActiveText(form);
+    });
+    AddTagged(bar, factor, 6);
+}
+
+// The Shape tool: "Select Shape" and the shapes panel, filled from the arrows at start.
+void AddShapeOptions(TMainForm& form, QToolBar* bar) {
+    AddTagged(bar, new QLabel(QStringLiteral("Select Shape")), 8);
+    auto* panel = new TShapesPanel(form, DataFolder() + QStringLiteral("presets/shapes"));
+    AddTagged(bar, panel, 8);
+    panel->ChooseCategory(QStringLiteral("arrows"));
+}
+
 } // namespace
 
 void BuildToolOptionsBar(TMainForm& form, QToolBar* bar) {
@@ -72,6 +135,8 @@ void BuildToolOptionsBar(TMainForm& form, QToolBar* bar) {
                                                  {"No options for move", 3},  {"No options for crop", 5},
                                                  {"No options for line", 9},  {"No options for color picker", 12}};
     for (const auto& [text, tag] : notes) AddTagged(bar, new QLabel(QString::fromUtf8(text)), tag);
+    AddTextOptions(form, bar);
+    AddShapeOptions(form, bar);
     // The zoom tool: the zoom commands.
     const std::pair<const char*, double> zooms[] = {{"Zoom In", 2.0}, {"Zoom Out", 0.5}, {"Actual Size", 0.0}};
     for (const auto& [text, factor] : zooms) {

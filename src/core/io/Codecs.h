@@ -154,6 +154,8 @@ TDecoded DecodeRaw(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeEmf(const std::uint8_t* data, std::size_t size);
+// A Windows metafile as an SVG document (libwmf's SVG device), for drawing it at any size.
+std::string WmfToSvg(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeXcf(const std::uint8_t* data, std::size_t size);
 

@@ -11,6 +11,7 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/svg.h>
 
 #include <cstring>
 #include <mutex>
@@ -123,6 +124,42 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
     if (out.Images.size() != 1 || out.Images[0].Bitmap.Width() != int(w) || out.Images[0].Bitmap.Height() != int(h))
         throw EDecodeError("the metafile renderer gave a picture of the wrong size");
     return out;
+}
+
+std::string WmfToSvg(const std::uint8_t* data, std::size_t size) {
+    if (!IsWmf(data, size)) throw EDecodeError("not a Windows metafile (wrong signature)");
+    CheckWmf(data, size);
+    std::lock_guard lock(WmfMutex());
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_svg_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    TWmfGuard g;
+    if (wmf_api_create(&g.Api, flags, &options) != wmf_E_None || !g.Api)
+        throw EDecodeError("the metafile renderer could not start");
+    if (wmf_mem_open(g.Api, const_cast<std::uint8_t*>(data), long(size)) != wmf_E_None)
+        throw EDecodeError("damaged Windows metafile (header)");
+    wmfD_Rect bbox;
+    if (wmf_scan(g.Api, 0, &bbox) != wmf_E_None) throw EDecodeError("damaged Windows metafile (records)");
+    unsigned int w = 0, h = 0;
+    if (wmf_display_size(g.Api, &w, &h, kDpi, kDpi) != wmf_E_None || w == 0 || h == 0)
+        throw EDecodeError("damaged Windows metafile (no picture size)");
+    wmf_svg_t* svg = WMF_SVG_GetData(g.Api);
+    svg->out = wmf_stream_create(g.Api, nullptr);  // written to memory
+    if (!svg->out) throw EDecodeError("the metafile renderer could not start");
+    svg->Description = nullptr;
+    svg->bbox = bbox;
+    svg->width = w;
+    svg->height = h;
+    svg->flags |= WMF_SVG_INLINE_IMAGES;
+    const wmf_error_t played = wmf_play(g.Api, 0, &bbox);
+    char* text = nullptr;
+    unsigned long length = 0;
+    // The text lives in the API object's memory and goes with it.
+    wmf_stream_destroy(g.Api, svg->out, &text, &length);
+    if (played != wmf_E_None) throw EDecodeError("damaged Windows metafile (drawing failed)");
+    if (!text || length == 0) throw EDecodeError("damaged Windows metafile (nothing was drawn)");
+    return std::string(text, length);
 }
 
 TDecoded DecodeEmf(const std::uint8_t* data, std::size_t size) {

@@ -1,11 +1,15 @@
 #pragma once
 // The tool state the main window shares with every document: which tool is in use, its
 // options from the "Instrument properties" bar, and what the last press left behind.
+#include <memory>
 #include <string>
 
+#include "core/engines/FontProvider.h"
 #include "core/pixels/Geometry.h"
 
 namespace lumivra {
+
+class IVectorShape;
 
 // The name that stands for no tool at all (after a refresh found no document).
 inline constexpr const char* kNoToolName = "Selection";
@@ -25,6 +29,8 @@ struct TToolOptions {
     std::string TextStyle = "Line";            // "Line", "Arc", "Move up", "Path", "Sine wave"
     int TextFactor = 50;                       // "Text koeff", 0..100 (k = value / 50)
     std::string CurrentShape;                  // the shape file picked in the shapes panel; empty = none
+    std::shared_ptr<const IVectorShape> ShapePicture;  // that file, loaded; null = none
+    TFontSpec TextFont;                        // the text tool's font ("Arial", 24)
 };
 
 } // namespace lumivra

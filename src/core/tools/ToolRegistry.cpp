@@ -12,6 +12,8 @@
 #include "core/tools/PencilTool.h"
 #include "core/tools/PolygonLassoTool.h"
 #include "core/tools/SelectTool.h"
+#include "core/tools/ShapeTool.h"
+#include "core/tools/TextTool.h"
 #include "core/tools/ZoomTool.h"
 
 namespace lumivra {
@@ -42,9 +44,9 @@ constexpr TToolRow kRows[] = {
     {"Move", 64, "Move", "", 3, M::LayerMoving, &Make<TMoveTool>},
     {"Magicwand", 44, "MagicWand", "", 4, M::MagicWandSelection, &Make<TMagicWandTool>},
     {"Crop", 45, "Crop", "", 5, M::None, &Make<TCropTool>},
-    {"Text", 49, "Text", "", 6, M::None, nullptr},
+    {"Text", 49, "Text", "", 6, M::None, &Make<TTextTool>},
     {"Brush", 48, "Brush", "", 7, M::None, &Make<TBrushTool>},
-    {"Shape", 50, "Shape", "", 8, M::None, nullptr},
+    {"Shape", 50, "Shape", "", 8, M::None, &Make<TShapeTool>},
     {"Line", 51, "Line", "", 9, M::None, &Make<TLineTool>},
     {"Flood fill", 52, "Paint", "", 10, M::None, &Make<TFillTool>},
     {"Gradient", 53, "Gradient", "", 11, M::None, &Make<TGradientTool>},
