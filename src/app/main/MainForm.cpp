@@ -41,6 +41,7 @@
 #include "app/effects/FilterCommands.h"
 #include "app/plugins/DataModule1.h"
 #include "app/output/OutputCommands.h"
+#include "app/output/WebSaveCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -495,6 +496,7 @@ void TMainForm::BindCommands() {
     BindPluginCommands(*this);
     BindWindowsCommands(*this);
     BindOutputCommands(*this);
+    BindWebSaveCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
