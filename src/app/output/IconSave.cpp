@@ -156,7 +156,7 @@ void TIcoSaveFrm::Prepare(TPicSheet& doc, const std::string& fileName) {
                              : QString::fromStdString(layer.Name));
         p.Depth->setVisible(ico);
         if (ico) {
-            const int preset = PresetIconDepth(layer.Bitmap.Colour);
+            const int preset = PresetFrameDepth(layer.Bitmap);
             p.Depth->setCurrentIndex(int(std::find(std::begin(kIconDepths), std::end(kIconDepths), preset) - std::begin(kIconDepths)));
         }
         p.Panel->show();

@@ -18,6 +18,13 @@ TMultiImageKind MultiImageKind(const std::string& path) {
     return TMultiImageKind::None;
 }
 
+int PresetFrameDepth(const TLayerBitmap& frame) {
+    const std::uint8_t* a = frame.Alpha.Data();
+    for (std::size_t i = 0; i < frame.Alpha.SizeBytes(); ++i)
+        if (a[i] != 0 && a[i] != 255) return 32;
+    return PresetIconDepth(frame.Colour);
+}
+
 std::vector<int> FrameDelaysForSaving(int delayMs, int pictureDelayMs, const std::vector<int>& openedDelays,
                                       std::size_t frameCount) {
     const bool keep = !openedDelays.empty() && openedDelays.size() == frameCount && delayMs == pictureDelayMs &&
@@ -54,7 +61,7 @@ void WriteMultiImage(const std::string& path, std::vector<TPictureImage> frames,
     switch (kind) {
     case TMultiImageKind::Icon:
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            const int depth = i < settings.IconDepths.size() ? settings.IconDepths[i] : PresetIconDepth(frames[i].Bitmap.Colour);
+            const int depth = i < settings.IconDepths.size() ? settings.IconDepths[i] : PresetFrameDepth(frames[i].Bitmap);
             if (std::find(std::begin(kIconDepths), std::end(kIconDepths), depth) == std::end(kIconDepths))
                 throw ELumivraError("icon images have 1, 4, 8, 24 or 32 bits per pixel, not " + std::to_string(depth));
             o.IconDepths.push_back(depth);

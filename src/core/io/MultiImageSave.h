@@ -23,9 +23,14 @@ constexpr int kMaxIconSide = 256;
 // The depths offered for icon images, in list order ("1 bpp" .. "32 bpp").
 extern const int kIconDepths[5];
 
+// The depth an icon frame is offered first: by its colour count (PresetIconDepth), except
+// that a frame with partly transparent pixels gets 32 bits, the only depth that keeps them
+// (the others have a one-bit mask: soft edges would turn hard without anyone asking).
+int PresetFrameDepth(const TLayerBitmap& frame);
+
 struct TMultiImageSettings {
     // Icon: bits per pixel of each image (1, 4, 8, 24 or 32); images without an entry get
-    // the depth their colour count suggests (PresetIconDepth).
+    // PresetFrameDepth.
     std::vector<int> IconDepths;
     // GIF: the delay of every frame in milliseconds (written in hundredths of a second,
     // truncated), unless FrameDelaysMs gives one per frame.

@@ -218,6 +218,20 @@ TEST(MultiImageSave, IconFramesWithTheirDepths) {
     }
 }
 
+// Frames are offered the depth their colours need, and 32 bits when soft edges need it.
+TEST(MultiImageSave, FrameDepthPreset) {
+    TLayerBitmap oneColour(16, 16, clRed, 255);
+    TLayerBitmap hardMask = oneColour;
+    for (int x = 0; x < 16; ++x) hardMask.Alpha.Set(x, 0, 0);
+    TLayerBitmap softEdge = hardMask;
+    softEdge.Alpha.Set(3, 1, 128);
+    TLayerBitmap many(20, 15);
+    for (int i = 0; i < 300; ++i) many.Colour.SetColor(i % 20, i / 20, RGB(std::uint8_t(i), std::uint8_t(i / 256), 0));
+    const std::pair<TLayerBitmap, int> cases[] = {
+        {oneColour, 1}, {hardMask, 1}, {softEdge, 32}, {MakeBlocks(16, 16, 4), 4}, {many, 32}};
+    for (const auto& [frame, depth] : cases) EXPECT_EQ(PresetFrameDepth(frame), depth);
+}
+
 TEST(MultiImageSave, WhatAFileCannotHoldIsRefusedWithAReason) {
     TScratchDir dir;
     struct TCase {
