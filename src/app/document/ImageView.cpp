@@ -54,6 +54,9 @@ void TImageView::SetPicture(int width, int height, TCompositor compositor) {
     BuildMaps();
     InvalidatePicture();
     UpdateScrollBars();
+    // The picture's place and size changed: nothing drawn before stays valid (a smaller
+    // picture leaves old pixels and its old frame outside the new rectangle).
+    viewport()->update();
 }
 
 void TImageView::InvalidatePicture(const QRect& r0) {
@@ -66,7 +69,7 @@ void TImageView::InvalidatePicture(const QRect& r0) {
     if (r.isEmpty()) return;
     if (FCompositor) {
         FCompositor(r, reinterpret_cast<quint32*>(FFlat.scanLine(r.top())) + r.left(),
-                    int(FFlat.bytesPerLine() / 4), FBackColor);
+                    int(FFlat.bytesPerLine() / 4), Background());
     } else {
         QPainter(&FFlat).fillRect(r, QColor(ToRgb(FBackColor)));
     }
@@ -215,7 +218,7 @@ void TImageView::UpdateScrollBars() {
 }
 
 void TImageView::SetColours(TColor winColor, TColor backColor, bool drawFrame, bool photoStyle) {
-    const bool back = backColor != FBackColor;
+    const bool back = backColor != FBackColor || photoStyle != FPhotoStyle;
     FWinColor = winColor;
     FBackColor = backColor;
     FDrawFrame = drawFrame;
@@ -254,8 +257,10 @@ void TImageView::SelectionChanged() {
     FAntsV.clear();
     FAntsBounds = QRect();
     const TByteMap* m = FMask;
-    if (m && !m->Empty() && m->Width() == FWidth && m->Height() == FHeight) {
-        const int w = FWidth, h = FHeight;
+    // The mask covers the picture's first layer, which may be smaller than the canvas when
+    // other layers reach past it.
+    if (m && !m->Empty() && m->Width() <= FWidth && m->Height() <= FHeight) {
+        const int w = m->Width(), h = m->Height();
         int minX = w, minY = h, maxX = -1, maxY = -1;
         // Horizontal edges: between row y - 1 and row y.
         for (int y = 0; y <= h; ++y) {
@@ -462,8 +467,15 @@ void TImageView::mousePressEvent(QMouseEvent* e) {
     if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 void TImageView::mouseMoveEvent(QMouseEvent* e) {
+    if (OnPointer) OnPointer(e->position().toPoint(), true);
     if (OnMouseMove) OnMouseMove(e->buttons(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
+bool TImageView::viewportEvent(QEvent* e) {
+    // The pointer left the canvas (also onto a scroll bar).
+    if (e->type() == QEvent::Leave && OnPointer) OnPointer({}, false);
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
 void TImageView::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/picture/Compositor.h"
 #include "core/pixels/Colour.h"
 #include "core/pixels/Raster.h"
 
@@ -31,8 +32,10 @@ class TImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Fills rectangle r of the picture into dst (the word of r's top-left; rows strideWords
-    // apart) as 0xFFRRGGBB, over the background colour.
-    using TCompositor = std::function<void(const QRect& r, quint32* dst, int strideWords, TColor background)>;
+    // apart) as 0xFFRRGGBB, over the background: the checkerboard with "PhotoStyle", else
+    // the background colour.
+    using TCompositor =
+        std::function<void(const QRect& r, quint32* dst, int strideWords, const TCompositeBackground& background)>;
 
     explicit TImageView(QWidget* parent = nullptr);
     ~TImageView() override;
@@ -92,6 +95,8 @@ public:
     // The cursor over the picture.
     void SetViewCursor(const QCursor& c);
 
+    // The pointer moved over the viewport (view pixels), or left it (inside false).
+    std::function<void(QPoint at, bool inside)> OnPointer;
     // Events for the document and the tools (view pixels).
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnDoubleClick;
@@ -113,6 +118,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     int ZoomedWidth() const;
@@ -127,6 +133,7 @@ private:
     void DrawGrid(QImage& buf, const QRect& viewRect);
     void DrawAnts(QImage& buf, const QRect& viewRect);
     QRect AntsViewBounds() const;
+    TCompositeBackground Background() const { return {FBackColor, FPhotoStyle}; }
 
     int FWidth = 0;
     int FHeight = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/picture/PicSheet.h"
 
@@ -37,6 +38,8 @@ public:
     void SetZoomAt(double percent, QPoint anchor);
     // Called when the caption may have changed.
     std::function<void(TPicSheetTab*)> OnCaption;
+    // The pointer moved over the canvas (picture pixels) or left it (nothing).
+    std::function<void(TPicSheetTab*, std::optional<QPoint>)> OnPointer;
 
 private:
     void ModelChanged(const TRect& area);

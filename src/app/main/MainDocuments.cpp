@@ -31,6 +31,7 @@
 #include "app/output/IconSave.h"
 #include "app/services/Paths.h"
 #include "core/io/PictureFormats.h"
+#include "core/picture/Compositor.h"
 #include "app/panels/PixelPreview.h"
 #include "app/services/Prompt.h"
 #include "app/panels/ViewPanels.h"
@@ -270,6 +271,7 @@ void TMainForm::SyncTabs() {
                     FTabs->setTabText(i, FromStd(tab->Doc().Caption()));
                 if (tab->Slot() == ActiveIndex()) UpdateNavigator();  // zoom or scroll
             };
+            t->OnPointer = [this](TPicSheetTab* tab, std::optional<QPoint> at) { ShowPointer(tab, at); };
             FTabs->insertTab(index, t, FromStd(d->Caption()));
         } else {
             t->SyncFromModel();
@@ -315,6 +317,7 @@ void TMainForm::RefreshMainWindow() {
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();
+        FPointerPanel->clear();
         FLayersTabs->setTabEnabled(1, false);
         Command(QStringLiteral("Edit|Undo"))->setText(QStringLiteral("Undo"));
         Command(QStringLiteral("Edit|Redo"))->setText(QStringLiteral("Redo"));
@@ -477,6 +480,33 @@ void TMainForm::ZoomBy(double factor) {
 void TMainForm::ActualSize() {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, 100.0);
     UpdateNavigator();
+}
+
+void TMainForm::ShowPointer(TPicSheetTab* tab, std::optional<QPoint> at) {
+    if (!tab || !tab->DocAlive() || tab->Slot() != ActiveIndex() || !at) {
+        FPointerPanel->clear();
+        return;
+    }
+    const TPicSheet& doc = tab->Doc();
+    const TRect extent = PictureExtent(doc.Pic.Layers);
+    const int x = at->x(), y = at->y();
+    if (x < extent.Left || y < extent.Top || x >= extent.Right || y >= extent.Bottom) {
+        FPointerPanel->clear();
+        return;
+    }
+    QString text = QStringLiteral("%1, %2").arg(x).arg(y);
+    // The colour of the current layer under the pointer (the layer the tools paint on).
+    const TLayer& layer = doc.Pic.CurrentLayer();
+    const int lx = x - layer.PosX, ly = y - layer.PosY;
+    if (lx >= 0 && ly >= 0 && lx < layer.Width() && ly < layer.Height()) {
+        const TColor c = layer.Bitmap.Colour.GetColor(lx, ly);
+        text += QStringLiteral("   RGBA %1, %2, %3, %4")
+                    .arg(GetRValue(c))
+                    .arg(GetGValue(c))
+                    .arg(GetBValue(c))
+                    .arg(layer.Bitmap.Alpha.Get(lx, ly));
+    }
+    FPointerPanel->setText(text);
 }
 
 } // namespace lumivra

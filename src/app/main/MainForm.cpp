@@ -439,6 +439,13 @@ void TMainForm::BuildStatusBar() {
     FProgress->setTextVisible(false);
     FProgress->setGeometry(0, 3, widths[0], std::max(6, sb->sizeHint().height() - 6));
     FProgress->hide();
+    FPointerPanel = new QLabel(sb);
+    FPointerPanel->setObjectName(QStringLiteral("PointerPanel"));
+    // Wide enough for "65535, 65535   255, 255, 255, 255" in the status bar's font, so the
+    // panel does not jump as the numbers change.
+    FPointerPanel->setMinimumWidth(
+        FPointerPanel->fontMetrics().horizontalAdvance(QStringLiteral("65535, 65535   RGBA 255, 255, 255, 255")) + 8);
+    sb->addPermanentWidget(FPointerPanel);
     // Panel 0 shows the hint of the item under the mouse.
     connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) { FStatusPanels[0]->setText(m); });
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,10 @@ public:
     QAbstractButton* CurrentToolIndicator() const;
     TColorSwatches* Swatches() const { return FSwatches; }
     QLabel* StatusPanel(int i) const { return FStatusPanels[i]; }
+    // The status bar's pointer panel: the pointer's position in picture pixels and the
+    // current layer's colour and alpha under it ("x, y   R, G, B, A"), empty off the picture.
+    QLabel* PointerPanel() const { return FPointerPanel; }
+    void ShowPointer(TPicSheetTab* tab, std::optional<QPoint> at);
     QProgressBar* ProgressBar() const { return FProgress; }
     QTreeWidget* InfoList() const { return FInfo; }
     QTabWidget* LayersTabs() const { return FLayersTabs; }
@@ -221,6 +226,7 @@ private:
     QButtonGroup* FLatchedTools = nullptr;  // the tools shown pressed while chosen
     TColorSwatches* FSwatches = nullptr;
     QLabel* FStatusPanels[4] = {};
+    QLabel* FPointerPanel = nullptr;
     QProgressBar* FProgress = nullptr;
     QTreeWidget* FInfo = nullptr;
     QTabWidget* FLayersTabs = nullptr;
