@@ -48,7 +48,7 @@ private:
 // A layer's pixels for a view: colour over a checkerboard where it is not opaque, so that
 // what a web file makes transparent can be seen.
 TImageView::TCompositor LayerCompositor(std::shared_ptr<const TLayerBitmap> b) {
-    return [b](const QRect& r, quint32* dst, int stride, TColor) {
+    return [b](const QRect& r, quint32* dst, int stride, const TCompositeBackground&) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             quint32* out = dst + std::ptrdiff_t(y - r.top()) * stride;
             const std::uint8_t* c = b->Colour.Row(y);
@@ -60,7 +60,7 @@ TImageView::TCompositor LayerCompositor(std::shared_ptr<const TLayerBitmap> b) {
                     *out++ = 0xFF000000u | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
                     continue;
                 }
-                const int cell = ((x >> 3) + (y >> 3)) & 1 ? 204 : 255;
+                const int cell = ((x / kCheckerCell) + (y / kCheckerCell)) & 1 ? int(kCheckerDark & 0xFF) : int(kCheckerLight & 0xFF);
                 auto mix = [&](int v) { return quint32((v * alpha + cell * (255 - alpha) + 127) / 255); };
                 *out++ = 0xFF000000u | (mix(p[2]) << 16) | (mix(p[1]) << 8) | mix(p[0]);
             }
@@ -69,7 +69,7 @@ TImageView::TCompositor LayerCompositor(std::shared_ptr<const TLayerBitmap> b) {
 }
 
 TImageView::TCompositor RasterCompositor(std::shared_ptr<const TRaster> raster) {
-    return [raster](const QRect& r, quint32* dst, int stride, TColor) {
+    return [raster](const QRect& r, quint32* dst, int stride, const TCompositeBackground&) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             quint32* out = dst + std::ptrdiff_t(y - r.top()) * stride;
             const std::uint8_t* p = raster->Row(y) + 3 * r.left();
