@@ -270,6 +270,12 @@ TEST(WebSave, ImageMagickReadsWhatThePreviewShows) {
     s.JpegColourSpace = TJpegColourSpace::RGB;
     s.JpegProgressive = false;
     cases.push_back({"jpeg-rgb", s});
+    s.JpegColourSpace = TJpegColourSpace::Grey;
+    cases.push_back({"jpeg-gray", s});
+    s.JpegColourSpace = TJpegColourSpace::CMYK;
+    cases.push_back({"jpeg-cmyk", s});
+    s.JpegColourSpace = TJpegColourSpace::YCbCrK;
+    cases.push_back({"jpeg-ycck", s});
     for (const auto& [name, settings] : cases) {
         SCOPED_TRACE(name);
         const std::string file = dir / (std::string(name) + WebExtension(settings.Format));
