@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "core/io/MultiImageSave.h"
 #include "core/io/PictureFormats.h"
 #include "core/picture/Compositor.h"
 
@@ -18,6 +19,24 @@ int ParseInt(const std::string& option, const std::string& text, int lo, int hi)
         throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
                                std::to_string(hi) + ", not \"" + text + "\"");
     return v;
+}
+
+// "4,8,32": one icon depth per image.
+std::vector<int> ParseDepths(const std::string& text) {
+    std::vector<int> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int v = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size() ||
+            (v != 1 && v != 4 && v != 8 && v != 24 && v != 32))
+            throw cli::EUsageError("--depths expects depths of 1, 4, 8, 24 or 32 separated by commas, not \"" + text + "\"");
+        out.push_back(v);
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
 }
 
 // The picture a layered file shows (Photoshop layers with their offsets, modes and
@@ -44,9 +63,11 @@ int RunConvert(const std::vector<std::string>& args) {
     TWriteOptions o;
     o.GifTransparent = false;
     o.JpegOptimizeHuffman = false;
+    o.GifOptimize = false;
     int imageIndex = 0;
     bool all = false, imageGiven = false;
     int depth = 0;
+    std::vector<int> depths;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -66,7 +87,9 @@ int RunConvert(const std::vector<std::string>& args) {
         } else if (a == "--progressive") {
             o.JpegProgressive = true;
         } else if (a == "--optimize") {
+            // JPEG: optimised Huffman tables; GIF: later frames store only what changed.
             o.JpegOptimizeHuffman = true;
+            o.GifOptimize = true;
         } else if (a == "--colorspace") {
             const std::string& v = value();
             if (v == "rgb") o.JpegColourSpace = TJpegColourSpace::RGB;
@@ -93,7 +116,8 @@ int RunConvert(const std::vector<std::string>& args) {
             depth = ParseInt(a, value(), 1, 32);
             if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
                 throw cli::EUsageError("--depth expects 1, 4, 8, 24 or 32");
-        } else if (a.rfind("--", 0) == 0) {
+        } else if (a == "--depths") {
+            depths = ParseDepths(value());        } else if (a.rfind("--", 0) == 0) {
             throw cli::EUsageError("unknown option " + a);
         } else {
             files.push_back(a);
@@ -101,6 +125,7 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     if (files.size() != 2) throw cli::EUsageError("expected an input and an output file");
     if (all && imageGiven) throw cli::EUsageError("--image and --all cannot be used together");
+    if (depth && !depths.empty()) throw cli::EUsageError("--depth and --depths cannot be used together");
     const TPictureFormat* out = FindPictureFormat(files[1]);
     if (all && out && !out->MultiImage)
         throw cli::EUsageError("--all needs an output file that holds several images (icon, GIF, TIFF, DCX or Photoshop)");
@@ -119,6 +144,14 @@ int RunConvert(const std::vector<std::string>& args) {
         images = {std::move(images[std::size_t(imageIndex)])};
     }
     if (depth) o.IconDepths.assign(images.size(), depth);
+    if (!depths.empty()) {
+        if (depths.size() != images.size())
+            throw cli::EUsageError("--depths gives " + std::to_string(depths.size()) + " depth(s) for " +
+                                   std::to_string(images.size()) + " image(s)");
+        o.IconDepths = depths;
+    }
+    // What an icon file cannot hold is refused as the editor's multi-image window refuses it.
+    if (MultiImageKind(files[1]) == TMultiImageKind::Icon) CheckMultiImageFrames(files[1], images);
     WritePicture(files[1], images, o);
     return 0;
 }
@@ -126,8 +159,11 @@ int RunConvert(const std::vector<std::string>& args) {
 const cli::TRegistration reg{{"convert",
                               "IN OUT [--image K | --all] [--quality Q] [--smoothing S] [--progressive] [--optimize] "
                               "[--colorspace rgb|gray|ycbcr|cmyk|ycbcrk] [--colors N] [--filter none|sub|paeth] "
-                              "[--interlace] [--transparent] [--delay-ms D] [--depth 1|4|8|24|32]",
-                              "Write image K (default 0), or every image, of a picture file in another format",
+                              "[--interlace] [--transparent] [--delay-ms D] [--depth 1|4|8|24|32 | --depths D1,D2,...]",
+                              "Write image K (default 0), or every image, of a picture file in another format "
+                              "(--optimize: JPEG optimised Huffman tables, GIF frames that store only what changed; "
+                              "--depths: each icon image's bits per pixel, one per image; an icon holds at most 10 "
+                              "images of at most 256 x 256)",
                               &RunConvert}};
 
 } // namespace

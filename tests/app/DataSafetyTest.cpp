@@ -193,6 +193,10 @@ private slots:
         doc.WriteOptions.IccProfile = profile;
         const QString tif = FDir.filePath(QStringLiteral("copy.tif"));
         prompts.Files = {tif};
+        prompts.OnDialog = [](QDialog& d) {  // the multi-image window: "Save"
+            d.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+            return d.result();
+        };
         w.Form.Command(QStringLiteral("File|Save as"))->trigger();
         QCOMPARE(ReadPictureMetadata(tif.toStdString()).IccProfile, profile);
     }

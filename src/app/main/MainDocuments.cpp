@@ -28,6 +28,7 @@
 #include "app/panels/HistoryPanel.h"
 #include "app/panels/LayersPanel.h"
 #include "app/main/MainForm.h"
+#include "app/output/IconSave.h"
 #include "app/services/Paths.h"
 #include "core/io/PictureFormats.h"
 #include "core/picture/Compositor.h"
@@ -95,11 +96,7 @@ std::optional<std::string> TMainDocumentHost::AskSaveFileName(TPicSheet&, const 
 
 bool TMainDocumentHost::MultiImageSave(TPicSheet& doc, const std::string& target) {
     if (OnMultiImageSave) return OnMultiImageSave(doc, target);
-    std::vector<TPictureImage> images;
-    const TLayerStack& layers = doc.Pic.Layers;
-    for (int i = 0; i < layers.Count(); ++i) images.push_back({layers[i].Bitmap, doc.FrameDelay});
-    WritePicture(target, images, doc.WriteOptions);
-    return true;
+    return ShowMultiImageSave(*FForm, doc, target);
 }
 
 void TMainDocumentHost::RefreshMainWindow() { FForm->RefreshMainWindow(); }

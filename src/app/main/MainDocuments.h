@@ -26,8 +26,7 @@ public:
     bool MultiImageSave(TPicSheet& doc, const std::string& target) override;
     void RefreshMainWindow() override;
 
-    // The multi-image save options dialog, when the program has one; without it the
-    // layers are written as the images of the file with the writer's default options.
+    // Replaces the multi-image save options window (TIcoSaveFrm) that MultiImageSave shows.
     std::function<bool(TPicSheet&, const std::string&)> OnMultiImageSave;
 
 private:

@@ -42,6 +42,7 @@
 #include "app/plugins/DataModule1.h"
 #include "app/output/OutputCommands.h"
 #include "app/tools/PaintCommands.h"
+#include "app/output/WebSaveCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -504,6 +505,7 @@ void TMainForm::BindCommands() {
     BindWindowsCommands(*this);
     BindOutputCommands(*this);
     BindPaintCommands(*this);
+    BindWebSaveCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/io/Codecs.h"
+#include "core/pixels/Geometry.h"
 
 namespace lumivra::io {
 
@@ -236,6 +237,99 @@ TGifFrame MakeFrame(const TLayerBitmap& bitmap, int colours, bool transparent) {
     return f;
 }
 
+// Frame differences. Each later frame stores only the smallest rectangle that changes what
+// is shown, and inside it only the pixels that change: the others take the transparent index
+// and leave the frame before them in place. A pixel that must disappear (shown in one frame,
+// transparent in the next) can only be cleared by the earlier frame's disposal to the
+// background, which clears that frame's whole rectangle: the earlier frame's rectangle then
+// grows to cover those pixels and every shown pixel inside it is drawn again by the next
+// frame. The last frame does the same for the first, so a looping animation starts clean.
+//
+// "Shown" compares the pictures given, so the frames read back are those pictures exactly
+// (with up to 256 colours a frame; beyond that each frame's changed pixels are reduced on
+// their own).
+std::vector<TGifFrame> OptimisedFrames(const std::vector<TPictureImage>& images, int colours, bool transparency,
+                                       const std::vector<int>& delays) {
+    const int w = images[0].Bitmap.Width(), h = images[0].Bitmap.Height();
+    const std::size_t n = images.size();
+    auto shown = [&](std::size_t k, std::size_t i) { return !transparency || images[k].Bitmap.Alpha.Data()[i] >= 128; };
+    auto sameColour = [&](std::size_t a, std::size_t b, std::size_t i) {
+        const std::uint8_t* p = images[a].Bitmap.Colour.Data() + 3 * i;
+        const std::uint8_t* q = images[b].Bitmap.Colour.Data() + 3 * i;
+        return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+    };
+    auto grow = [](TRect& r, int x, int y) {
+        if (r.IsEmpty()) r = {x, y, x + 1, y + 1};
+        else r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+    };
+    auto unite = [](const TRect& a, const TRect& b) {
+        if (a.IsEmpty()) return b;
+        if (b.IsEmpty()) return a;
+        return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+    };
+    // Pixels shown in frame a and not in frame b.
+    auto vanishing = [&](std::size_t a, std::size_t b) {
+        TRect r;
+        if (!transparency) return r;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = std::size_t(y) * w + x;
+                if (shown(a, i) && !shown(b, i)) grow(r, x, y);
+            }
+        return r;
+    };
+
+    // Geometry first: a frame's rectangle and disposal are settled by the frame after it.
+    std::vector<TRect> rects(n);
+    std::vector<int> disposal(n, DISPOSE_DO_NOT);
+    std::vector<TRect> cleared(n);  // what the previous frame's disposal cleared
+    rects[0] = {0, 0, w, h};
+    // Whether frame k draws pixel i over what frame k-1 left.
+    auto drawn = [&](std::size_t k, std::size_t i, int x, int y) {
+        if (!shown(k, i)) return false;
+        return cleared[k].Contains(x, y) || !shown(k - 1, i) || !sameColour(k, k - 1, i);
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+        const TRect clear = vanishing(k - 1, k);
+        if (!clear.IsEmpty()) {
+            rects[k - 1] = unite(rects[k - 1], clear);
+            disposal[k - 1] = DISPOSE_BACKGROUND;
+            cleared[k] = rects[k - 1];
+        }
+        TRect changed;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (drawn(k, std::size_t(y) * w + x, x, y)) grow(changed, x, y);
+        // Nothing changes: one pixel keeps the frame and its delay.
+        rects[k] = changed.IsEmpty() ? TRect{0, 0, 1, 1} : changed;
+    }
+    if (const TRect clear = vanishing(n - 1, 0); !clear.IsEmpty()) {
+        rects[n - 1] = unite(rects[n - 1], clear);
+        disposal[n - 1] = DISPOSE_BACKGROUND;
+    }
+
+    std::vector<TGifFrame> frames;
+    frames.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const TRect& r = rects[k];
+        TLayerBitmap part = Crop(images[k].Bitmap, r.Left, r.Top, r.Width(), r.Height());
+        bool holes = false;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const std::size_t i = std::size_t(r.Top + y) * w + std::size_t(r.Left + x);
+                const bool draw = k == 0 ? shown(0, i) : drawn(k, i, r.Left + x, r.Top + y);
+                part.Alpha.Set(x, y, draw ? 255 : 0);
+                holes |= !draw;
+            }
+        TGifFrame f = MakeFrame(part, colours, holes);
+        f.Left = r.Left, f.Top = r.Top;
+        f.Disposal = disposal[k];
+        f.Delay = delays[k];
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
 } // namespace
 
 TBytes EncodeGif(const std::vector<TPictureImage>& images, const TWriteOptions& options) {
@@ -250,39 +344,26 @@ TBytes EncodeGif(const std::vector<TPictureImage>& images, const TWriteOptions& 
         screenH = std::max(screenH, image.Bitmap.Height());
         anyTransparent |= options.GifTransparent && UsesTransparency(image.Bitmap);
     }
+    std::vector<int> delays;
+    for (const auto& image : images)
+        delays.push_back(std::clamp((options.GifDelayMs >= 0 ? options.GifDelayMs : image.DelayMs) / 10, 0, 0xFFFF));
 
+    // Frame differences need frames of one size (each covers the whole picture).
+    bool sameSize = true;
+    for (const auto& image : images)
+        sameSize &= image.Bitmap.Width() == screenW && image.Bitmap.Height() == screenH;
     std::vector<TGifFrame> frames;
-    frames.reserve(images.size());
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        const TLayerBitmap& b = images[k].Bitmap;
-        const int delayMs = options.GifDelayMs >= 0 ? options.GifDelayMs : images[k].DelayMs;
-        TGifFrame f;
-        // Optimisation: a frame stores only the rectangle that differs from the frame before.
-        // It is used only when nothing is transparent, since an unchanged pixel is then
-        // simply left as the previous frame drew it.
-        const bool optimise = options.GifOptimize && !anyTransparent && k > 0 &&
-                              images[k - 1].Bitmap.Width() == b.Width() && images[k - 1].Bitmap.Height() == b.Height();
-        if (optimise) {
-            const TLayerBitmap& prev = images[k - 1].Bitmap;
-            int x0 = b.Width(), y0 = b.Height(), x1 = -1, y1 = -1;
-            for (int y = 0; y < b.Height(); ++y) {
-                const std::uint8_t* p = b.Colour.Row(y);
-                const std::uint8_t* q = prev.Colour.Row(y);
-                for (int x = 0; x < b.Width(); ++x)
-                    if (p[3 * x] != q[3 * x] || p[3 * x + 1] != q[3 * x + 1] || p[3 * x + 2] != q[3 * x + 2]) {
-                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                    }
-            }
-            if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // identical: one pixel keeps the frame and its delay
-            f = MakeFrame(Crop(b, x0, y0, x1 - x0 + 1, y1 - y0 + 1), colours, false);
-            f.Left = x0, f.Top = y0;
-        } else {
-            f = MakeFrame(b, colours, anyTransparent);
+    if (options.GifOptimize && images.size() > 1 && sameSize) {
+        frames = OptimisedFrames(images, colours, anyTransparent, delays);
+    } else {
+        frames.reserve(images.size());
+        for (std::size_t k = 0; k < images.size(); ++k) {
+            TGifFrame f = MakeFrame(images[k].Bitmap, colours, anyTransparent);
+            // With transparency each frame is cleared before the next, so frames do not pile up.
+            f.Disposal = anyTransparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+            f.Delay = delays[k];
+            frames.push_back(std::move(f));
         }
-        // With transparency each frame is cleared before the next, so frames do not pile up.
-        f.Disposal = anyTransparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-        f.Delay = std::clamp(delayMs / 10, 0, 0xFFFF);
-        frames.push_back(std::move(f));
     }
 
     TBytes out;

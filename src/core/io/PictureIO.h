@@ -61,7 +61,9 @@ struct TWriteOptions {
     bool GifTransparent = true;           // pixels with alpha below 128 become transparent
     bool GifInterlaced = false;
     int GifDelayMs = -1;                  // >= 0 overrides every image's own DelayMs
-    bool GifOptimize = true;              // later frames store only what changed
+    // Frames of one size: later frames store only the rectangle and the pixels that change
+    // (the rest transparent), clearing what must disappear through the disposal.
+    bool GifOptimize = true;
     // Icon and cursor: bits per pixel of each image (1, 4, 8, 24 or 32); images without an
     // entry are written with 32 bits.
     std::vector<int> IconDepths;

@@ -159,6 +159,9 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
         ApplyExifOrientation(images[0].Bitmap, ExifOrientation(doc.WriteOptions.Exif));
     }
     const int lastDelay = images.back().DelayMs;
+    doc.FrameDelays.clear();
+    if (ext == ".GIF")
+        for (const TOpenedImage& image : images) doc.FrameDelays.push_back(image.DelayMs);
     const std::string note = images[0].Note;
     TLayerStack& layers = doc.Pic.Layers;
     layers = TLayerStack();

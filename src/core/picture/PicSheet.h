@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/io/Exif.h"
 #include "core/io/PictureIO.h"
@@ -66,6 +67,9 @@ public:
     int Slot = -1;            // index in the document table
     bool Animated = false;
     int FrameDelay = 0;       // milliseconds between animation frames
+    // Each frame's delay in milliseconds as the GIF file it was opened from held them (empty
+    // for other pictures); a save keeps them while FrameDelay is left as it was opened.
+    std::vector<int> FrameDelays;
     bool PreviewsQuality = false;  // the option: zoom filter follows the zoom
     TZoomFilter ZoomFilter = TZoomFilter::None;
     std::string ToolName;     // the tool last set with SetTool
