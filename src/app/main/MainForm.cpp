@@ -38,6 +38,7 @@
 #include "app/effects/LayerFxCommands.h"
 #include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/main/Recovery.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
@@ -657,9 +658,10 @@ void TMainForm::showEvent(QShowEvent* e) {
 void TMainForm::FormActivate() {
     if (!FActivatedOnce) {
         FActivatedOnce = true;
+        const bool restored = StartRecovery(*this);
         if (!FStartFile.isEmpty())
             OpenPicture(FStartFile);
-        else if (FSettings.ShowWelcomeForm)
+        else if (FSettings.ShowWelcomeForm && !restored)
             RunWelcome();
     }
     RefreshMainWindow();
@@ -713,6 +715,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         }
         SyncTabs();
         FShutDown = true;
+        EndRecovery(*this);
         SaveSettings();
     }
     e->accept();
