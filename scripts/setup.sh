@@ -22,6 +22,9 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh, test.sh);
+  # llvm for llvm-symbolizer in sanitizer reports
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
