@@ -61,10 +61,13 @@ int TRecovery::DelayMs() {
 TRecovery::TRecovery(TMainForm& form) : QObject(&form), FForm(form) {
     setObjectName(QStringLiteral("Recovery"));
     const QString root = Folder();
+    // The copies are the user's pictures: only the user may look into the folders.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(root, ownerOnly);
     FSession = root + QStringLiteral("/session-%1-%2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
     QDir().mkpath(FSession);
+    QFile::setPermissions(FSession, ownerOnly);
     FLockFd = LockFolder(FSession);
     // Often enough that a copy follows the delay closely; the look at the documents is cheap.
     FTimer.setInterval(std::clamp(DelayMs() / 4, 20, 5000));
