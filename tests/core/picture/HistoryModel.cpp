@@ -181,8 +181,12 @@ public:
     // Runs one step; returns what went wrong, or an empty text.
     std::string Step(const TStep& s) {
         switch (s.Kind) {
-        case TStepKind::Undo: return Undo();
-        case TStepKind::Redo: return Redo();
+        case TStepKind::Undo:
+        case TStepKind::Redo:
+            // One to three in a row, so that runs of undo and redo walk far through the history.
+            for (std::uint32_t i = 0; i <= s.C % 3; ++i)
+                if (std::string problem = s.Kind == TStepKind::Undo ? Undo() : Redo(); !problem.empty()) return problem;
+            return {};
         case TStepKind::Jump: return Jump(s);
         case TStepKind::PickLayer:
             // Picking a layer records nothing and is no change of the picture.

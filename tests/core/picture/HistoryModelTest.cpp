@@ -22,7 +22,7 @@ int EnvInt(const char* name, int fallback) {
 // Short in every build; scripts/history_model.sh sets LUMIVRA_HISTORY_STEPS, _SEEDS and
 // _FIRST_SEED for long runs.
 TEST(HistoryModel, RandomSequencesKeepEveryPromise) {
-    const int steps = EnvInt("LUMIVRA_HISTORY_STEPS", 1500);
+    const int steps = EnvInt("LUMIVRA_HISTORY_STEPS", 2500);
     const int seeds = EnvInt("LUMIVRA_HISTORY_SEEDS", 4);
     const int first = EnvInt("LUMIVRA_HISTORY_FIRST_SEED", 1);
     for (int seed = first; seed < first + seeds; ++seed) {
