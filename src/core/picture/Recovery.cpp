@@ -110,16 +110,19 @@ std::vector<std::uint8_t> EncodeRecovery(const TRecoveredPicture& document) {
     w.U32(std::uint32_t(sel.Height()));
     w.Raw(sel.Mask().Data(), sel.Mask().SizeBytes());
 
-    const std::vector<std::uint8_t>& payload = w.Bytes;
-    uLongf packed = compressBound(uLong(payload.size()));
+    return WrapRecoveryPayload(w.Bytes.data(), w.Bytes.size());
+}
+
+std::vector<std::uint8_t> WrapRecoveryPayload(const std::uint8_t* payload, std::size_t size) {
+    uLongf packed = compressBound(uLong(size));
     std::vector<std::uint8_t> out(kHeader + packed);
     // Level 1: the copy is written often and in the background; speed matters more than size.
-    if (compress2(out.data() + kHeader, &packed, payload.data(), uLong(payload.size()), 1) != Z_OK)
+    if (compress2(out.data() + kHeader, &packed, payload, uLong(size), 1) != Z_OK)
         throw ELumivraError("the recovery copy could not be compressed");
     out.resize(kHeader + packed);
     std::memcpy(out.data(), kMagic, sizeof(kMagic));
     for (int i = 0; i < 4; ++i) out[sizeof(kMagic) + std::size_t(i)] = std::uint8_t(kVersion >> (8 * i));
-    PutU64(out, sizeof(kMagic) + 8, payload.size());
+    PutU64(out, sizeof(kMagic) + 8, size);
     const std::uint32_t crc = std::uint32_t(crc32(0, out.data() + sizeof(kMagic) + 8, uInt(out.size() - sizeof(kMagic) - 8)));
     for (int i = 0; i < 4; ++i) out[sizeof(kMagic) + 4 + std::size_t(i)] = std::uint8_t(crc >> (8 * i));
     return out;

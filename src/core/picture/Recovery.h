@@ -26,6 +26,9 @@ struct TRecoveredPicture {
 
 std::vector<std::uint8_t> EncodeRecovery(const TRecoveredPicture& document);
 TRecoveredPicture DecodeRecovery(const std::uint8_t* data, std::size_t size);
+// The file around a payload (header, checksum, compression): what EncodeRecovery does after
+// laying out the picture. The fuzz target uses it to reach the payload reader.
+std::vector<std::uint8_t> WrapRecoveryPayload(const std::uint8_t* payload, std::size_t size);
 
 // Writes through a temporary file renamed over path when complete; reads a whole file.
 void WriteRecoveryFile(const std::string& path, const TRecoveredPicture& document);
