@@ -36,7 +36,8 @@ fi
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t" "$dir/crashes/$t"
-  log="$dir/fuzz_$t.log"
+  mkdir -p "$dir/logs"
+  log="$dir/logs/$t.$$.log"  # one log per run: a long run and CI's short one may overlap
   seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
   # -rss_limit_mb: a reader that allocates past the pixel budget is a finding, not an
