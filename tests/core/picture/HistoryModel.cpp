@@ -11,6 +11,8 @@
 #include "core/picture/LayerCommands.h"
 #include "core/picture/PicSheet.h"
 #include "core/picture/SelectionCommands.h"
+#include "core/picture/SizeCommands.h"
+#include "core/pixels/Resample.h"
 
 namespace lumivra::historymodel {
 
@@ -150,13 +152,13 @@ const char* KindName(TStepKind k) {
         "Effect", "Fill", "Stroke", "NewWhiteLayer", "NewTransparentLayer", "LayerFromSelection", "DeleteLayer",
         "MoveLayerUp", "MoveLayerDown", "Flatten", "LayerProperties", "LayerVisible", "PickLayer", "SelectAll",
         "SelectNone", "InvertSelection", "SelectRect", "ColorRange", "CropSelection", "Copy", "Cut", "Delete", "Paste",
-        "PasteInNewLayer", "PasteStretched", "PasteAsNewPicture", "Undo", "Redo", "Jump"};
+        "PasteInNewLayer", "PasteStretched", "PasteAsNewPicture", "Resize", "CanvasSize", "Rotate", "Undo", "Redo", "Jump"};
     static_assert(sizeof(names) / sizeof(names[0]) == std::size_t(TStepKind::Count));
     return names[std::size_t(k)];
 }
 
 // Relative weights of the kinds in a random sequence: about a third undo, redo and jumps.
-constexpr int kWeights[] = {6, 4, 5, 2, 2, 1, 2, 1, 1, 1, 2, 1, 2, 2, 2, 2, 3, 1, 1, 2, 1, 1, 2, 1, 1, 1, 14, 10, 4};
+constexpr int kWeights[] = {6, 4, 5, 2, 2, 1, 2, 1, 1, 1, 2, 1, 2, 2, 2, 2, 3, 1, 1, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 14, 10, 4};
 static_assert(sizeof(kWeights) / sizeof(kWeights[0]) == std::size_t(TStepKind::Count));
 
 TColor ColourOf(std::uint32_t v) { return TColor(v & 0xFFFFFF); }
@@ -272,6 +274,14 @@ private:
         case TStepKind::PasteInNewLayer: PasteInNewLayerCommand(FDoc, FClip); break;
         case TStepKind::PasteStretched: PasteStretchedCommand(FDoc, FClip); break;
         case TStepKind::PasteAsNewPicture: PasteAsNewPictureCommand(FDoc, FClip); break;
+        // Sizes stay small (up to 12 x 10), so the steps stay cheap.
+        case TStepKind::Resize:
+            ResizeCommand(FDoc, 1 + s.A % 12, 1 + s.B % 10, ResampleFilterAt(int(s.C % kResampleFilterCount)), s.C % 2 == 0);
+            break;
+        case TStepKind::CanvasSize:
+            CanvasSizeCommand(FDoc, 1 + int(s.A % 12), 1 + int(s.B % 10), ColourOf(s.C), int(s.C % 5) - 2, int(s.C / 5 % 5) - 2);
+            break;
+        case TStepKind::Rotate: RotateLayerCommand(FDoc, s.A % 2 ? "Rotate right" : "Rotate left", s.A % 2 ? 1 : -1); break;
         default: return "not a command";
         }
         // The history keys on whether the picture or the selection was reported changed

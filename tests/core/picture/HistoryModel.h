@@ -24,7 +24,7 @@ enum class TStepKind {
     Effect, Fill, Stroke, NewWhiteLayer, NewTransparentLayer, LayerFromSelection, DeleteLayer,
     MoveLayerUp, MoveLayerDown, Flatten, LayerProperties, LayerVisible, PickLayer, SelectAll,
     SelectNone, InvertSelection, SelectRect, ColorRange, CropSelection, Copy, Cut, Delete, Paste,
-    PasteInNewLayer, PasteStretched, PasteAsNewPicture, Undo, Redo, Jump, Count
+    PasteInNewLayer, PasteStretched, PasteAsNewPicture, Resize, CanvasSize, Rotate, Undo, Redo, Jump, Count
 };
 
 // One step: its kind and three numbers that choose its parameters (taken modulo whatever
