@@ -111,10 +111,12 @@ void TRecovery::Poll() {
             continue;
         }
         if (Versions(*doc) != w.Version) {
+            if (w.SavedVersion == w.Version || w.PendingSince == 0) w.PendingSince = now;
             w.Version = Versions(*doc);
             w.ChangedAt = now;
         }
-        if (!toCopy && w.SavedVersion != w.Version && now - w.ChangedAt >= DelayMs()) toCopy = doc;
+        const bool due = now - w.ChangedAt >= DelayMs() || now - w.PendingSince >= 5LL * DelayMs();
+        if (!toCopy && w.SavedVersion != w.Version && due) toCopy = doc;
         seen[doc] = w;
     }
     // Documents closed since: their copies go.
@@ -127,6 +129,7 @@ void TRecovery::Poll() {
     TWatch& w = FWatch[toCopy];
     if (w.Path.isEmpty()) w.Path = PathFor(*toCopy);
     w.SavedVersion = w.Version;
+    w.PendingSince = 0;
     auto copy = std::make_shared<TRecoveredPicture>();
     copy->FileName = toCopy->FileName;
     copy->Animated = toCopy->Animated;

@@ -34,7 +34,8 @@ public:
     // $XDG_STATE_HOME/lumivra/recovery, no trailing separator.
     static QString Folder();
     // Milliseconds from a document's last change to its copy: LUMIVRA_RECOVERY_DELAY_MS
-    // when set (tests), else two minutes.
+    // when set (tests), else two minutes. Work that never pauses that long is copied once
+    // its oldest uncopied change is five times as old.
     static int DelayMs();
 
     // Offers the pictures of editors that ended without a clean shutdown, one question
@@ -54,6 +55,7 @@ private:
     struct TWatch {
         std::uint64_t Version = 0;      // Version() + SelectionVersion() when last seen
         qint64 ChangedAt = 0;           // when that changed (ms since the epoch)
+        qint64 PendingSince = 0;        // the first change the recovery file does not hold
         std::uint64_t SavedVersion = 0;  // what the recovery file holds (0: no file)
         QString Path;
     };
