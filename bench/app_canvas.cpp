@@ -43,7 +43,7 @@ TImageView& View() {
         v->resize(1600 + v->verticalScrollBar()->sizeHint().width(), 1000 + v->horizontalScrollBar()->sizeHint().height());
         v->show();
         TPicture& pic = FivePictures();
-        v->SetPicture(pic.Width(), pic.Height(), [&pic](const QRect& r, quint32* dst, int stride, TColor bg) {
+        v->SetPicture(pic.Width(), pic.Height(), [&pic](const QRect& r, quint32* dst, int stride, const TCompositeBackground& bg) {
             CompositeRect(pic.Layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, dst, stride, bg);
         });
         return v;

@@ -25,7 +25,27 @@ PACKAGES=(
   # fuzzing: clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh, test.sh);
   # llvm for llvm-symbolizer in sanitizer reports
   clang libclang-rt-14-dev llvm
+  # filter plug-in bridge: the 64-bit Windows C++ compiler for the x86-64 bridge, and Wine
+  # (64-bit and, from the i386 architecture, 32-bit) to run .8bf modules and their tests
+  g++-mingw-w64-x86-64 wine wine64 wine32:i386
+  # desktop integration: the desktop's caches rebuilt after file associations change
+  # (update-desktop-database, update-mime-database); xdg-mime reads them back in the tests
+  desktop-file-utils shared-mime-info xdg-utils
+  # output: SANE with its "test" backend (libsane1 ships it; the scan tests enable it through
+  # SANE_CONFIG_DIR), bc for the batch benchmark script
+  libsane1 bc
+  # more picture files: DICOM (GDCM), Windows metafiles (libwmf and the fonts it draws text
+  # with), video frames (FFmpeg's libraries; the ffmpeg program makes test videos); clang and
+  # libFuzzer for the fuzz targets
+  libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  ffmpeg
 )
+
+# Wine's 32-bit half comes from the i386 architecture; add it once.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (32-bit Wine)"
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,11 +2,14 @@
 #include <QApplication>
 
 #include "app/main/LogoForm.h"
+#include "app/main/Look.h"
 #include "app/main/MainForm.h"
 
 int main(int argc, char** argv) {
+    lumivra::PrepareHighDpi();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivra"));
+    lumivra::ApplyLook(app);
     QApplication::setApplicationVersion(QStringLiteral(LUMIVRA_VERSION));
 
     auto splash = std::make_unique<lumivra::TLogoForm>();

@@ -5,6 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "core/io/PictureFormats.h"
+#include "core/picture/Compositor.h"
 
 namespace {
 
@@ -17,6 +18,25 @@ int ParseInt(const std::string& option, const std::string& text, int lo, int hi)
         throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
                                std::to_string(hi) + ", not \"" + text + "\"");
     return v;
+}
+
+// The picture a layered file shows (Photoshop layers with their offsets, modes and
+// opacity), flattened as the editor saves it.
+TLayerBitmap FlattenLayers(std::vector<TPictureImage>& images) {
+    TLayerStack stack;
+    for (TPictureImage& image : images) {
+        TLayer layer;
+        layer.Bitmap = std::move(image.Bitmap);
+        const TPictureLayer info = image.Layer.value_or(TPictureLayer{});
+        layer.Name = info.Name;
+        layer.PosX = info.Left;
+        layer.PosY = info.Top;
+        layer.Visible = info.Visible;
+        layer.Opacity = info.Opacity;
+        layer.BlendMode = info.BlendMode;
+        stack.Append(std::move(layer));
+    }
+    return FlattenForSaving(stack);
 }
 
 int RunConvert(const std::vector<std::string>& args) {
@@ -83,9 +103,15 @@ int RunConvert(const std::vector<std::string>& args) {
     if (all && imageGiven) throw cli::EUsageError("--image and --all cannot be used together");
     const TPictureFormat* out = FindPictureFormat(files[1]);
     if (all && out && !out->MultiImage)
-        throw cli::EUsageError("--all needs an icon, GIF or TIFF output file");
+        throw cli::EUsageError("--all needs an output file that holds several images (icon, GIF, TIFF, DCX or Photoshop)");
 
     std::vector<TPictureImage> images = ReadPicture(files[0]);
+    // The layers of a Photoshop file make one picture: without --image or --all it is
+    // written flattened. Pages and frames (DCX, DICOM, video) are separate pictures.
+    const TPictureFormat* in = FindPictureFormat(files[0]);
+    if (!all && !imageGiven && in && in->Name == "PSD" && images.size() > 1) {
+        images = {TPictureImage{FlattenLayers(images), 0}};
+    }
     if (!all) {
         if (imageIndex >= int(images.size()))
             throw ELumivraError(files[0] + ": holds " + std::to_string(images.size()) + " image(s); there is no image " +

@@ -116,7 +116,20 @@ int RunEffect(const std::vector<std::string>& args) {
     }
 
     if (list) {
-        for (const std::string& key : NamedEffectKeys()) std::cout << key << "\n";
+        // Table effects: the key, the parameters as the filter dialog offers them (caption,
+        // starting value, range) and the menu commands that open the dialog on it.
+        for (const TNamedEffectInfo& info : NamedEffectInfos()) {
+            std::cout << info.Key << "\t";
+            if (info.Params.empty()) std::cout << "no parameters";
+            for (std::size_t k = 0; k < info.Params.size(); ++k) {
+                const TEffectParam& p = info.Params[k];
+                std::cout << (k ? ", " : "") << "P" << k + 1 << " " << p.Caption << "=" << p.Default << " ("
+                          << (p.Angle ? "angle " : "") << p.Min << ".." << p.Max << ")";
+            }
+            for (const TFilterCommand& c : FilterCommands())
+                if (Upper(c.Title) == info.Key) std::cout << "\t" << c.Menu;
+            std::cout << "\n";
+        }
         for (const TDirectEffect& d : kDirectEffects) std::cout << d.Name << "\t" << d.Help << "\n";
         return 0;
     }

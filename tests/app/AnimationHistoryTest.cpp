@@ -382,6 +382,40 @@ private slots:
         QCOMPARE(doc.Pic.Layers[0].Bitmap.Colour.GetColor(3, 3), TColor(0xFFFFFF));
     }
 
+    void pickingTheNewestEntryBringsTheNewestResultBack() {
+        TFixture f;
+        f.Form.LayersTabs()->setCurrentIndex(2);
+        TPicSheet& doc = CreatePicture(f.Form, "pic");
+        // Each fill records first: the entries hold white, white, red, green; the picture,
+        // held by no entry, is blue.
+        for (TColor c : {kRed, kGreen, kBlue}) {
+            doc.RecordAction("Fill", false);
+            doc.Pic.Layers[0].Bitmap.Colour.Fill(c);
+            doc.Changed();
+        }
+        f.Form.RefreshMainWindow();
+        auto clickChild = [&](int childIndex) {
+            QTreeWidgetItem* item = f.Tree->topLevelItem(0)->child(childIndex);
+            f.Tree->scrollToItem(item);
+            Click(f.Tree->viewport(), f.Tree->visualItemRect(item).center());
+        };
+        struct TCase {
+            int Child;
+            TColor Shows;
+        } picks[] = {{3, 0xFFFFFF}, {0, kBlue}, {0, kGreen}, {0, kBlue}, {1, kRed}, {0, kBlue}};
+        for (const TCase& c : picks) {
+            const std::uint64_t before = doc.Version();
+            clickChild(c.Child);
+            QTRY_VERIFY(doc.Version() != before);
+            QCOMPARE(doc.Pic.Layers[0].Bitmap.Colour.GetColor(3, 3), c.Shows);
+            QCOMPARE(ViewColour(f.Form, doc), Shown(c.Shows));
+        }
+        QCOMPARE(Children(f.Tree).size(), 4);  // picks record nothing
+        // Undo from the newest result takes back the newest fill.
+        f.Command("Edit|Undo")->trigger();
+        QCOMPARE(doc.Pic.Layers[0].Bitmap.Colour.GetColor(3, 3), kGreen);
+    }
+
     void refreshesThatLeaveTheHistoryKeepTheTree() {
         // A playing animation refreshes the main window on every frame; the tree must stay
         // usable meanwhile.

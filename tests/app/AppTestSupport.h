@@ -14,10 +14,13 @@
 namespace lumivra::test {
 
 // Answers every request of the prompt service: questions from a queue of answers (No when
-// empty), file dialogs from a queue of names (cancel when empty), modal dialogs through a
-// callback (rejected without one). Records every request.
+// empty; questions with Cancel from Choices first), file dialogs from a queue of names
+// (cancel when empty), modal dialogs through a callback (rejected without one). Records
+// every request.
 struct TPromptScript {
     std::deque<bool> Answers;
+    // Questions with Cancel take their answer from here first (then from Answers).
+    std::deque<TPrompt::TChoice> Choices;
     std::deque<QString> Files;
     std::function<int(QDialog&)> OnDialog;
     QList<TPromptRequest> Requests;
@@ -29,7 +32,11 @@ struct TPromptScript {
             TPromptReply reply;
             switch (r.Kind) {
             case TPromptKind::Question:
-                if (!Answers.empty()) {
+                if (r.WithCancel && !Choices.empty()) {
+                    reply.Yes = Choices.front() == TPrompt::TChoice::Yes;
+                    reply.Cancel = Choices.front() == TPrompt::TChoice::Cancel;
+                    Choices.pop_front();
+                } else if (!Answers.empty()) {
                     reply.Yes = Answers.front();
                     Answers.pop_front();
                 }

@@ -9,7 +9,7 @@ namespace {
 
 // A view of a w x h picture whose pixel (x, y) is colour(x, y), 0xRRGGBB.
 void SetPattern(TImageView& v, int w, int h, std::function<quint32(int, int)> colour) {
-    v.SetPicture(w, h, [colour](const QRect& r, quint32* dst, int stride, TColor) {
+    v.SetPicture(w, h, [colour](const QRect& r, quint32* dst, int stride, const TCompositeBackground&) {
         for (int y = 0; y < r.height(); ++y)
             for (int x = 0; x < r.width(); ++x) dst[y * stride + x] = 0xFF000000u | colour(r.left() + x, r.top() + y);
     });
@@ -50,9 +50,9 @@ private slots:
         v.show();
         v.SetColours(0x808080, 0xFF00FF, true, false);
         // Left half opaque red, right half fully transparent: the options' background shows.
-        v.SetPicture(20, 10, [](const QRect& r, quint32* dst, int stride, TColor background) {
-            const quint32 back = 0xFF000000u | (GetRValue(background) << 16) | (GetGValue(background) << 8) |
-                                 GetBValue(background);
+        v.SetPicture(20, 10, [](const QRect& r, quint32* dst, int stride, const TCompositeBackground& background) {
+            const quint32 back = 0xFF000000u | (GetRValue(background.Colour) << 16) |
+                                 (GetGValue(background.Colour) << 8) | GetBValue(background.Colour);
             for (int y = 0; y < r.height(); ++y)
                 for (int x = 0; x < r.width(); ++x) dst[y * stride + x] = r.left() + x < 10 ? 0xFFFF0000u : back;
         });
@@ -66,6 +66,32 @@ private slots:
         v.SetColours(0x808080, 0xFF00FF, false, false);
         v.RenderTo(img, v.viewport()->rect());
         QCOMPARE(At(img, pic.left() - 1, pic.top() + 2), 0x808080u);         // no frame
+    }
+
+    void photoStyleShowsTransparencyAsACheckerboard() {
+        // A fully transparent layer through the real compositor: with "PhotoStyle" the grey
+        // and white squares (fixed to the picture), without it the options' background.
+        TLayerStack layers;
+        TLayer l;
+        l.Bitmap = TLayerBitmap(32, 16, clRed, 0);
+        layers.Append(std::move(l));
+        TImageView v;
+        v.resize(200, 200);
+        v.show();
+        v.SetColours(0x808080, 0xFF00FF, false, true);
+        v.SetPicture(32, 16, [&layers](const QRect& r, quint32* dst, int stride, const TCompositeBackground& bg) {
+            CompositeRect(layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, dst, stride, bg);
+        });
+        QImage img;
+        v.RenderTo(img, v.viewport()->rect());
+        const QRect pic = v.PictureRect();
+        QCOMPARE(At(img, pic.left() + 1, pic.top() + 1), kCheckerDark & 0xFFFFFFu);
+        QCOMPARE(At(img, pic.left() + kCheckerCell + 1, pic.top() + 1), kCheckerLight & 0xFFFFFFu);
+        QCOMPARE(At(img, pic.left() + kCheckerCell + 1, pic.top() + kCheckerCell + 1), kCheckerDark & 0xFFFFFFu);
+        v.SetColours(0x808080, 0xFF00FF, false, false);
+        v.RenderTo(img, v.viewport()->rect());
+        QCOMPARE(At(img, pic.left() + 1, pic.top() + 1), 0xFF00FFu);
+        QCOMPARE(At(img, pic.left() + kCheckerCell + 1, pic.top() + 1), 0xFF00FFu);
     }
 
     void zoomedOutAndInShowTheRightPixels() {
@@ -86,7 +112,7 @@ private slots:
         for (int d = 0; d < 3; ++d)
             QCOMPARE(At(img, pic.left() + 3 * 7 + d, pic.top() + 3 * 5 + d), quint32(14 << 16 | 10 << 8));
         // A changed area repaints from the new pixels.
-        v.SetPicture(100, 100, [](const QRect& r, quint32* dst, int stride, TColor) {
+        v.SetPicture(100, 100, [](const QRect& r, quint32* dst, int stride, const TCompositeBackground&) {
             for (int y = 0; y < r.height(); ++y)
                 for (int x = 0; x < r.width(); ++x) dst[y * stride + x] = 0xFF00FF00u;
         });

@@ -21,6 +21,7 @@
 #include "app/main/MainForm.h"
 #include "app/main/WelcomeForm.h"
 #include "core/picture/DocumentTable.h"
+#include "core/tools/DocumentTools.h"
 
 using namespace lumivra;
 using test::TPromptScript;
@@ -241,10 +242,16 @@ private slots:
         QApplication::sendEvent(view->viewport(), &up);
         QVERIFY(qFuzzyCompare(doc->Zoom(), 50.0));
         // A pending crop holds the zoom.
-        doc->CropPending = true;
+        TDocumentTools& tools = ToolsOf(*doc);
+        doc->SetTool("Crop");
+        tools.MouseDown(*doc, TMouseButton::Left, 0, {1, 1});
+        tools.MouseUp(*doc, TMouseButton::Left, 0, {1, 1});
+        QVERIFY(tools.HoldsZoom());
         SetDocumentZoom(form, *doc, 200);
         QCOMPARE(doc->Zoom(), 50.0);
-        doc->CropPending = false;
+        prompts.Answers.push_back(false);  // "Apply Crop?" No
+        doc->SetTool("Move");
+        QVERIFY(!tools.HoldsZoom());
         form.close();
     }
 
@@ -457,13 +464,17 @@ private slots:
 
     void openDialogFilterList() {
         const QStringList filters = TMainForm::OpenFilter().split(QStringLiteral(";;"));
-        QCOMPARE(filters.size(), 27);
+        QCOMPARE(filters.size(), 24);  // without the original program's private formats
         QVERIFY(filters[0].startsWith(QStringLiteral("Common Graphic Files (*.tif *.gif *.jpg")));
         QCOMPARE(filters[1], QStringLiteral("All Files (*.*)"));
         QCOMPARE(filters[3], QStringLiteral("CompuServe Bitmap (*.gif)"));
-        QCOMPARE(filters[24], QStringLiteral("Видео для Windows (*.avi)"));
-        QCOMPARE(filters[26], QStringLiteral("Windows Media Video (*.wmv)"));
-        QCOMPARE(TMainForm::SaveFilter().split(QStringLiteral(";;")).size(), 15);
+        QCOMPARE(filters[20], QStringLiteral("Photoshop PSD (*.psd)"));
+        QCOMPARE(filters[21], QStringLiteral("Видео для Windows (*.avi)"));
+        QCOMPARE(filters[23], QStringLiteral("Windows Media Video (*.wmv)"));
+        const QStringList save = TMainForm::SaveFilter().split(QStringLiteral(";;"));
+        QCOMPARE(save.size(), 15);
+        QCOMPARE(save[0], QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"));
+        QCOMPARE(save[14], QStringLiteral("Multipage PCX (DCX) (*.dcx)"));
     }
 
     void splashIsPremultiplied() {

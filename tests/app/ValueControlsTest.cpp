@@ -1,12 +1,58 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
 #include <QtTest>
 
 #include "AppTestSupport.h"
 #include "app/controls/AngleButton.h"
 #include "app/controls/LabelValue.h"
+#include "app/document/ColorRangeForm.h"
+#include "app/document/LayerPropertiesForm.h"
+#include "app/document/ModifySelectionForm.h"
+#include "app/main/MainForm.h"
+#include "app/panels/AnimationPanel.h"
+#include "app/panels/LayersPanel.h"
+#include "core/picture/DocumentTable.h"
 
 using namespace lumivra;
+
+namespace {
+
+// Whether every part of a value control is shown whole: the edit box as tall as its font
+// needs and wide enough for the range's numbers, the bar as tall as the style's scroll bars,
+// the caption as wide as its text, all inside the control.
+QString Clipped(const TLabelValue& v) {
+    const QFontMetrics fm(v.Font());
+    const QRect all = v.rect();
+    const QRect edit = v.Edit()->geometry(), bar = v.Bar()->geometry(), caption = v.CaptionLabel()->geometry();
+    if (edit.height() < v.Edit()->minimumSizeHint().height())
+        return QStringLiteral("edit box too low (%1 of %2, control %3 of %4 high)")
+            .arg(edit.height())
+            .arg(v.Edit()->minimumSizeHint().height())
+            .arg(v.height())
+            .arg(v.sizeHint().height());
+    if (edit.width() < fm.horizontalAdvance(QString::number(v.Max())) + 4) return QStringLiteral("edit box too narrow");
+    if (bar.height() < v.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v.Bar()))
+        return QStringLiteral("bar %1 pixels high").arg(bar.height());
+    if (bar.width() < 40) return QStringLiteral("bar too narrow");
+    if (!v.Caption().isEmpty() && caption.width() < fm.horizontalAdvance(v.Caption()))
+        return QStringLiteral("caption cut");
+    if (!all.contains(edit) || !all.contains(bar) || (!v.Caption().isEmpty() && !all.contains(caption)))
+        return QStringLiteral("a part lies outside");
+    if (bar.intersects(edit)) return QStringLiteral("bar over the edit box");
+    return {};
+}
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+}
+
+} // namespace
 
 class ValueControlsTest : public QObject {
     Q_OBJECT
@@ -100,6 +146,56 @@ private slots:
         QCOMPARE(v.Edit()->geometry(), QRect(0, 0, 40, 20));
         QCOMPARE(v.Bar()->geometry(), QRect(0, 20, 150, 5));
         QCOMPARE(v.CaptionLabel()->geometry().left(), 41);
+    }
+
+    void everyValueControlIsShownWholeAtEveryFont() {
+        test::TPromptScript prompts;
+        TMainForm form;
+        form.resize(1100, 800);
+        form.show();
+        QTRY_VERIFY(form.ActivatedOnce());
+        form.Documents().CreatePicture("pic", 40, 30, 1, false);  // the zoom slider shows with a picture
+        form.RefreshMainWindow();
+        TLPForm properties;
+        TClrRangeFrm colourRange;
+        TModifySElectionForm modify;
+        struct TPlace {
+            const char* Name;
+            TLabelValue* Control;
+            QWidget* Window;
+        } places[] = {
+            {"navigator zoom", form.findChild<TLabelValue*>(QStringLiteral("Zoom")), &form},
+            {"layer opacity", form.LayersPanel()->LayerAlpha(), &form},
+            {"frame delay", form.AnimationPanel()->AniValue(), &form},
+            {"layer properties", properties.lvAlpha(), &properties},
+            {"colour range", colourRange.Range(), &colourRange},
+            {"modify selection", modify.findChild<TLabelValue*>(QStringLiteral("ex")), &modify},
+        };
+        QFont big(QStringLiteral("Arial"), 14), huge;
+        huge.setPixelSize(30);
+        const QFont fonts[] = {QFont(QStringLiteral("Arial"), 7), big, huge};
+        for (const QFont& font : fonts) {
+            for (const TPlace& p : places) {
+                QVERIFY2(p.Control, p.Name);
+                p.Control->SetFont(font);
+                if (p.Window != &form) {
+                    p.Window->show();
+                    p.Window->adjustSize();
+                }
+            }
+            Settle();
+            for (const TPlace& p : places) {
+                if (p.Control == form.AnimationPanel()->AniValue()) form.LayersTabs()->setCurrentIndex(1);
+                if (p.Control == form.LayersPanel()->LayerAlpha()) form.LayersTabs()->setCurrentIndex(0);
+                Settle();
+                QVERIFY2(p.Control->isVisible(), p.Name);
+                const QString problem = Clipped(*p.Control);
+                QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("%1 at %2 px: %3")
+                                                           .arg(QString::fromUtf8(p.Name))
+                                                           .arg(QFontMetrics(font).height())
+                                                           .arg(problem)));
+            }
+        }
     }
 
     void dialAngles_data() {

@@ -286,27 +286,30 @@ private slots:
         form.close();
     }
 
-    void histogramFollowsTheAttachedPicture() {
+    void histogramFollowsTheActivePicture() {
         TPromptScript prompts;
         TMainForm form;
         form.resize(900, 700);
         THistogramPanel* panel = form.Histogram();
-        for (const char* n : {"Red", "Green", "Blue", "Gray"}) {
-            auto* b = panel->findChild<QRadioButton*>(QString::fromUtf8(n));
-            QVERIFY2(b && !b->isChecked(), n);
-        }
+        auto button = [&](const char* n) { return panel->findChild<QRadioButton*>(QString::fromUtf8(n)); };
+        for (const char* n : {"Red", "Green", "Blue", "Gray"}) QVERIFY2(button(n) && !button(n)->isChecked(), n);
         QVERIFY(!panel->Box()->HasHistogram());
 
+        // As soon as a picture is shown the box counts it: grey, until a channel is chosen.
         TPicSheet* first = MakePicture(form, 4, 2);
         TLayerBitmap& bmp = first->Pic.CurrentLayer().Bitmap;
         bmp.Colour.Fill(RGB(10, 20, 30));
         bmp.Colour.SetColor(3, 1, RGB(200, 100, 50));
         first->Changed();
         form.RefreshMainWindow();
-        QVERIFY(!panel->Box()->HasHistogram());  // nothing chosen yet
-
-        panel->findChild<QRadioButton*>(QStringLiteral("Green"))->click();
+        QCOMPARE(panel->Attached(), first);
         QVERIFY(panel->Box()->HasHistogram());
+        QCOMPARE(panel->Box()->Channel(), THistogramChannel::Gray);
+        QVERIFY(button("Gray")->isChecked());
+        QCOMPARE(panel->Box()->Histogram()[18], 7u);  // 0.299 x 10 + 0.587 x 20 + 0.114 x 30
+
+        button("Green")->click();
+        QVERIFY(button("Green")->isChecked());
         QCOMPARE(panel->Box()->Channel(), THistogramChannel::Green);
         QCOMPARE(panel->Box()->Histogram()[20], 7u);
         QCOMPARE(panel->Box()->Histogram()[100], 1u);
@@ -318,29 +321,50 @@ private slots:
         QCOMPARE(panel->Box()->Histogram()[20], 6u);
         QCOMPARE(panel->Box()->Histogram()[100], 2u);
 
-        // ... and stays with it when another document becomes active.
+        // ... and the active tab, with the channel chosen.
         TPicSheet* second = MakePicture(form, 3, 3);
         second->Pic.CurrentLayer().Bitmap.Colour.Fill(RGB(255, 0, 0));
         second->Changed();
         form.RefreshMainWindow();
         QCOMPARE(form.ActiveDocument(), second);
+        QCOMPARE(panel->Attached(), second);
+        QCOMPARE(panel->Box()->Channel(), THistogramChannel::Green);
+        QCOMPARE(panel->Box()->Histogram()[0], 9u);
+        form.Tabs()->setCurrentIndex(0);  // back to the first tab, as a click on it does
+        QCOMPARE(form.ActiveDocument(), first);
         QCOMPARE(panel->Attached(), first);
         QCOMPARE(panel->Box()->Histogram()[100], 2u);
-
-        // A click attaches to the active document, also on the button already chosen ...
-        panel->findChild<QRadioButton*>(QStringLiteral("Green"))->click();
-        QCOMPARE(panel->Attached(), second);
-        QCOMPARE(panel->Box()->Histogram()[0], 9u);
-        // ... with the chosen channel.
-        panel->findChild<QRadioButton*>(QStringLiteral("Gray"))->click();
+        form.Tabs()->setCurrentIndex(1);
+        // A click on a button attaches with its channel.
+        button("Gray")->click();
         QCOMPARE(panel->Attached(), second);
         QCOMPARE(panel->Box()->Channel(), THistogramChannel::Gray);
         QCOMPARE(panel->Box()->Histogram()[76], 9u);  // pure red: 0.299 x 255
-        // Closing its document leaves the box blank.
+        // Closing the pictures leaves the box blank.
         form.Command(QStringLiteral("File|Close"))->trigger();
-        QVERIFY(form.ActiveDocument() != second);
+        QCOMPARE(panel->Attached(), first);
+        form.Command(QStringLiteral("File|Close"))->trigger();
         QCOMPARE(panel->Attached(), nullptr);
         QVERIFY(!panel->Box()->HasHistogram());
+        form.close();
+    }
+
+    void titleFollowsTheActiveTab() {
+        TPromptScript prompts;
+        TMainForm form;
+        form.resize(900, 700);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Lumivra"));
+        MakePicture(form, 4, 4);
+        form.Documents().Active()->FileName = "/some/folder/first.png";
+        form.Documents().CreatePicture("second", 4, 4, 1, false);
+        form.RefreshMainWindow();
+        QCOMPARE(form.windowTitle(), QStringLiteral("second - Lumivra"));
+        form.Tabs()->setCurrentIndex(0);
+        QCOMPARE(form.windowTitle(), QStringLiteral("first.png - Lumivra"));
+        form.Tabs()->setCurrentIndex(1);
+        QCOMPARE(form.windowTitle(), QStringLiteral("second - Lumivra"));
+        form.Command(QStringLiteral("File|Close All"))->trigger();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Lumivra"));
         form.close();
     }
 };

@@ -109,11 +109,12 @@ TEST_F(IoCli, BadInputGivesMessagesAndExitCodes) {
         {"info " + Path("junk.png"), 1, Path("junk.png") + ": not a PNG file"},
         {"info " + Path("missing.png"), 1, "missing.png: cannot open the file"},
         {"convert " + Path("a.gif") + " " + Path("x.png") + " --image 3", 1, "there is no image 3"},
-        {"convert " + Path("a.gif") + " " + Path("x.png") + " --all", 2, "--all needs an icon, GIF or TIFF"},
+        {"convert " + Path("a.gif") + " " + Path("x.png") + " --all", 2, "--all needs an output file that holds several images"},
         {"convert " + Path("a.gif") + " " + Path("x.jpg") + " --quality 101", 2, "--quality expects"},
         {"convert " + Path("a.gif") + " " + Path("x.jpg") + " --colorspace lab", 2, "--colorspace expects"},
         {"convert " + Path("a.gif") + " " + Path("x.ico") + " --depth 16", 2, "--depth expects"},
-        {"convert " + Path("a.gif") + " " + Path("x.psd"), 1, "cannot be saved yet"},
+        {"convert " + Path("a.gif") + " " + Path("x.dcm"), 1, "DICOM Bitmap (DICOM) pictures cannot be saved yet"},
+        {"info " + Path("x.iev"), 1, "unknown picture format \".iev\""},
         {"convert " + Path("a.gif"), 2, "expected an input and an output file"},
     };
     for (const auto& c : cases) {
@@ -122,4 +123,48 @@ TEST_F(IoCli, BadInputGivesMessagesAndExitCodes) {
         EXPECT_NE(r.Out.find(c.Message), std::string::npos) << c.Args << "\n" << r.Out;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
+}
+
+// Layered files: info lists the layers; convert flattens Photoshop layers unless one is chosen,
+// and picks pages of a DCX file.
+TEST_F(IoCli, LayersPagesAndFramesAreListedAndChosen) {
+    std::vector<TPictureImage> layers = {{TLayerBitmap(20, 10, clRed), 0}, {TLayerBitmap(4, 4, clBlue), 0}};
+    layers[0].Layer = TPictureLayer{"Back", 0, 0, true, 255, 0};
+    layers[1].Layer = TPictureLayer{"Spot", 2, 3, false, 128, 11};
+    WritePicture(Path("l.psd"), layers);
+    auto r = Cli("info " + Path("l.psd"));
+    EXPECT_EQ(r.Code, 0) << r.Out;
+    EXPECT_EQ(r.Out, "format: PSD\nwidth: 20\nheight: 10\nimages: 2\nanimated: no\ndelay-ms: 0\n"
+                     "layer.0: \"Back\" 20x10 at 0,0 visible opacity 255 mode Normal\n"
+                     "layer.1: \"Spot\" 4x4 at 2,3 hidden opacity 128 mode Screen\n");
+
+    // Flattened: the hidden layer does not show; chosen: the layer alone.
+    ASSERT_EQ(Cli("convert " + Path("l.psd") + " " + Path("flat.png")).Code, 0);
+    EXPECT_EQ(ReadPicture(Path("flat.png"))[0].Bitmap.Colour.GetColor(3, 4), clRed);
+    ASSERT_EQ(Cli("convert " + Path("l.psd") + " " + Path("spot.png") + " --image 1").Code, 0);
+    EXPECT_EQ(ReadPicture(Path("spot.png"))[0].Bitmap.Width(), 4);
+    // Every layer into another layered file keeps the layers.
+    ASSERT_EQ(Cli("convert " + Path("l.psd") + " " + Path("copy.psd") + " --all").Code, 0);
+    EXPECT_EQ(ReadPicture(Path("copy.psd"))[1].Layer->Name, "Spot");
+
+    MakeAnimation("a.gif");
+    ASSERT_EQ(Cli("convert " + Path("a.gif") + " " + Path("p.dcx") + " --all").Code, 0);
+    ASSERT_EQ(Cli("convert " + Path("p.dcx") + " " + Path("page.pcx") + " --image 1").Code, 0);
+    EXPECT_EQ(ReadPicture(Path("page.pcx"))[0].Bitmap.Colour.GetColor(0, 0), clLime);
+    r = Cli("info " + Path("p.dcx"));
+    EXPECT_NE(r.Out.find("images: 3\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("layer.2: \"Page 2\" 20x10"), std::string::npos) << r.Out;
+}
+
+TEST_F(IoCli, VideoInfoSaysHowManyFramesWereTaken) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v quiet -y -f lavfi -i testsrc=size=16x16:rate=25 -frames:v 200 -c:v mpeg4 " +
+                           Path("v.avi")).c_str()),
+              0);
+    const auto r = Cli("info " + Path("v.avi"));
+    EXPECT_EQ(r.Code, 0) << r.Out;
+    EXPECT_NE(r.Out.find("format: AVI\nwidth: 16\nheight: 16\nimages: 129\nanimated: yes\ndelay-ms: 62\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("note: 129 of the video's 200 frames were taken, evenly spaced.\n"), std::string::npos) << r.Out;
+    ASSERT_EQ(Cli("convert " + Path("v.avi") + " " + Path("f.png") + " --image 128").Code, 0);
+    EXPECT_EQ(Cli("convert " + Path("v.avi") + " " + Path("f.png") + " --image 129").Code, 1);
 }

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 #include "app/services/Prompt.h"
 
@@ -23,18 +24,52 @@ TLabelValue::TLabelValue(QWidget* parent)
     FEdit->installEventFilter(this);
     FBar->setRange(FMin, FMax);
     FBar->setPageStep(1);
-    resize(120, 25);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(120, sizeHint().height());
     ShowValue();
     connect(FBar, &QScrollBar::valueChanged, this, [this](int pos) { BarChanged(pos); });
     connect(FEdit, &QLineEdit::textChanged, this, [this](const QString& t) { EditChanged(t); });
     LayoutChildren();
 }
 
+int TLabelValue::EditWidth() const {
+    // The longest number of the range, with the frame and the text margins around it.
+    const QFontMetrics fm(FFont);
+    const int digits = std::max(fm.horizontalAdvance(QString::number(FMin)), fm.horizontalAdvance(QString::number(FMax)));
+    return std::max(FTextWidth, digits + fm.horizontalAdvance(QLatin1Char('0')) + 10);
+}
+
+int TLabelValue::EditHeight() const {
+    const QFontMetrics fm(FFont);
+    return std::max(FEdit->minimumSizeHint().height(), fm.height() + 6);
+}
+
+int TLabelValue::BarHeight() const {
+    return std::max(8, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FBar));
+}
+
+QSize TLabelValue::sizeHint() const {
+    const int caption = FCaption.isEmpty() ? 0 : QFontMetrics(FFont).horizontalAdvance(FCaption) + 6;
+    // Room for a bar that can be dragged, however short the number and caption are.
+    return {std::max({EditWidth() + 1 + caption, EditWidth() + 40, 150}), EditHeight() + BarHeight()};
+}
+
+QSize TLabelValue::minimumSizeHint() const {
+    // Nothing of it may be cut: the caption keeps its whole width too.
+    const int caption = FCaption.isEmpty() ? 0 : QFontMetrics(FFont).horizontalAdvance(FCaption) + 6;
+    return {EditWidth() + 1 + std::max(caption, 20), EditHeight() + BarHeight()};
+}
+
 void TLabelValue::LayoutChildren() {
+    // The bar keeps its height at the bottom; the edit box and the caption share the rest.
+    // A control made smaller than its hint shrinks the bar first, never below 5 pixels.
     const int h = height();
-    FEdit->setGeometry(0, 0, FTextWidth, std::max(0, h - 5));
-    FBar->setGeometry(0, h - 5, width(), 5);
-    FLabel->setGeometry(FTextWidth + 1, 0, std::max(0, width() - FTextWidth - 1), std::max(0, h - 5));
+    const int bar = std::clamp(h - EditHeight(), std::min(5, h), BarHeight());
+    const int top = std::max(0, h - bar);
+    const int edit = EditWidth();
+    FEdit->setGeometry(0, 0, edit, top);
+    FBar->setGeometry(0, top, width(), bar);
+    FLabel->setGeometry(edit + 1, 0, std::max(0, width() - edit - 1), top);
 }
 
 void TLabelValue::resizeEvent(QResizeEvent*) { LayoutChildren(); }
@@ -76,6 +111,8 @@ void TLabelValue::SetMin(int v) {
     if (FValue < FMin) FValue = FMin;
     if (FValue > FMax) FValue = FMax;
     ShowValue();
+    updateGeometry();
+    LayoutChildren();
 }
 
 void TLabelValue::SetMax(int v) {
@@ -87,23 +124,29 @@ void TLabelValue::SetMax(int v) {
     if (FValue > FMax) FValue = FMax;
     if (FValue < FMin) FValue = FMin;
     ShowValue();
+    updateGeometry();
+    LayoutChildren();
 }
 
 void TLabelValue::SetCaption(const QString& s) {
     if (s == FCaption) return;
     FCaption = s;
     ShowValue();
+    updateGeometry();
 }
 
 void TLabelValue::SetFont(const QFont& f) {
     FFont = f;
     FEdit->setFont(f);
     FLabel->setFont(f);
+    updateGeometry();
+    LayoutChildren();
 }
 
 void TLabelValue::SetTextWidth(int w) {
     if (w == FTextWidth) return;
     FTextWidth = w;
+    updateGeometry();
     LayoutChildren();
 }
 
@@ -153,7 +196,17 @@ bool TLabelValue::FilterKey(const QString& text, int caret, QChar& ch) {
 bool TLabelValue::eventFilter(QObject* watched, QEvent* e) {
     if (watched == FEdit && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return false;
+        // Keys that act on the dialog rather than type into the box pass too, so Enter and
+        // Esc still reach the dialog's OK and Cancel while the box has the focus.
+        switch (k->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: return false;
+        default: break;
+        }
         const QString t = k->text();
         if (t.isEmpty()) return false;  // arrows, Delete, Home, ...: not typed characters
         QChar ch = t.at(0);

@@ -59,6 +59,13 @@ public:
     // becomes ("." is entered as ","). text is the box's text and caret the cursor position.
     static bool FilterKey(const QString& text, int caret, QChar& ch);
 
+    // The layout follows the font: the edit box is as tall as its font needs and wide
+    // enough for the range's longest number (TextWidth at least), the bar under it as tall as
+    // the style's scroll bars, the caption as wide as its text. The control keeps the height
+    // of its size hint in layouts (fixed vertical policy).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void Changed(int value);
 
@@ -68,6 +75,9 @@ protected:
 
 private:
     void LayoutChildren();
+    int EditWidth() const;
+    int EditHeight() const;
+    int BarHeight() const;
     bool StoreValue(int v);  // whether the value changed
     void ShowValue();
     void Fire();

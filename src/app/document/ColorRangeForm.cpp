@@ -36,7 +36,6 @@ TClrRangeFrm::TClrRangeFrm(QWidget* parent) : QDialog(parent) {
     FRange->SetMin(0);
     FRange->SetMax(255);
     FRange->SetValue(0);
-    FRange->setMinimumSize(160, 36);
     auto* rv = new QVBoxLayout(rangeGroup);
     rv->addWidget(FRange);
 

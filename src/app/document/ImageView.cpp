@@ -1,5 +1,6 @@
 #include "app/document/ImageView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);  // Esc and Enter reach the tools
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     FFilterTimer.setSingleShot(true);
@@ -52,6 +54,9 @@ void TImageView::SetPicture(int width, int height, TCompositor compositor) {
     BuildMaps();
     InvalidatePicture();
     UpdateScrollBars();
+    // The picture's place and size changed: nothing drawn before stays valid (a smaller
+    // picture leaves old pixels and its old frame outside the new rectangle).
+    viewport()->update();
 }
 
 void TImageView::InvalidatePicture(const QRect& r0) {
@@ -64,7 +69,7 @@ void TImageView::InvalidatePicture(const QRect& r0) {
     if (r.isEmpty()) return;
     if (FCompositor) {
         FCompositor(r, reinterpret_cast<quint32*>(FFlat.scanLine(r.top())) + r.left(),
-                    int(FFlat.bytesPerLine() / 4), FBackColor);
+                    int(FFlat.bytesPerLine() / 4), Background());
     } else {
         QPainter(&FFlat).fillRect(r, QColor(ToRgb(FBackColor)));
     }
@@ -213,7 +218,7 @@ void TImageView::UpdateScrollBars() {
 }
 
 void TImageView::SetColours(TColor winColor, TColor backColor, bool drawFrame, bool photoStyle) {
-    const bool back = backColor != FBackColor;
+    const bool back = backColor != FBackColor || photoStyle != FPhotoStyle;
     FWinColor = winColor;
     FBackColor = backColor;
     FDrawFrame = drawFrame;
@@ -252,8 +257,10 @@ void TImageView::SelectionChanged() {
     FAntsV.clear();
     FAntsBounds = QRect();
     const TByteMap* m = FMask;
-    if (m && !m->Empty() && m->Width() == FWidth && m->Height() == FHeight) {
-        const int w = FWidth, h = FHeight;
+    // The mask covers the picture's first layer, which may be smaller than the canvas when
+    // other layers reach past it.
+    if (m && !m->Empty() && m->Width() <= FWidth && m->Height() <= FHeight) {
+        const int w = m->Width(), h = m->Height();
         int minX = w, minY = h, maxX = -1, maxY = -1;
         // Horizontal edges: between row y - 1 and row y.
         for (int y = 0; y <= h; ++y) {
@@ -451,14 +458,40 @@ void TImageView::scrollContentsBy(int dx, int dy) {
     if (OnViewChange) OnViewChange();
 }
 
+void TImageView::UpdateViewRect(const QRect& r) { viewport()->update(r & viewport()->rect()); }
+
+void TImageView::SetViewCursor(const QCursor& c) { viewport()->setCursor(c); }
+
 void TImageView::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
     if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 void TImageView::mouseMoveEvent(QMouseEvent* e) {
+    if (OnPointer) OnPointer(e->position().toPoint(), true);
     if (OnMouseMove) OnMouseMove(e->buttons(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
+bool TImageView::viewportEvent(QEvent* e) {
+    // The pointer left the canvas (also onto a scroll bar).
+    if (e->type() == QEvent::Leave && OnPointer) OnPointer({}, false);
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
 void TImageView::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+}
+
+void TImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+    // The press of the second click comes as a double-click: the tools get both.
+    if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+    if (OnDoubleClick) OnDoubleClick(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
+}
+
+void TImageView::keyPressEvent(QKeyEvent* e) {
+    if (OnKey && OnKey(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void TImageView::wheelEvent(QWheelEvent* e) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/picture/Compositor.h"
 #include "core/pixels/Colour.h"
 #include "core/pixels/Raster.h"
 
@@ -31,8 +32,10 @@ class TImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Fills rectangle r of the picture into dst (the word of r's top-left; rows strideWords
-    // apart) as 0xFFRRGGBB, over the background colour.
-    using TCompositor = std::function<void(const QRect& r, quint32* dst, int strideWords, TColor background)>;
+    // apart) as 0xFFRRGGBB, over the background: the checkerboard with "PhotoStyle", else
+    // the background colour.
+    using TCompositor =
+        std::function<void(const QRect& r, quint32* dst, int strideWords, const TCompositeBackground& background)>;
 
     explicit TImageView(QWidget* parent = nullptr);
     ~TImageView() override;
@@ -87,8 +90,18 @@ public:
     // Renders the exposed part of the viewport into img as a paint would (benchmarks, tests).
     void RenderTo(QImage& img, const QRect& viewRect);
 
+    // Repaints a part of the viewport (view pixels): an overlay that changed there.
+    void UpdateViewRect(const QRect& r);
+    // The cursor over the picture.
+    void SetViewCursor(const QCursor& c);
+
+    // The pointer moved over the viewport (view pixels), or left it (inside false).
+    std::function<void(QPoint at, bool inside)> OnPointer;
     // Events for the document and the tools (view pixels).
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnDoubleClick;
+    // A key pressed while the view has the focus; true when it was used.
+    std::function<bool(int key, Qt::KeyboardModifiers)> OnKey;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
     std::function<void(TBackBuffer&)> OnDrawBackBuffer;
@@ -102,7 +115,10 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     int ZoomedWidth() const;
@@ -117,6 +133,7 @@ private:
     void DrawGrid(QImage& buf, const QRect& viewRect);
     void DrawAnts(QImage& buf, const QRect& viewRect);
     QRect AntsViewBounds() const;
+    TCompositeBackground Background() const { return {FBackColor, FPhotoStyle}; }
 
     int FWidth = 0;
     int FHeight = 0;

@@ -34,7 +34,6 @@ TLPForm::TLPForm(QWidget* parent) : QDialog(parent) {
     FAlpha->SetMin(0);
     FAlpha->SetMax(255);
     FAlpha->SetValue(255);
-    FAlpha->setMinimumSize(200, 36);
     (new QVBoxLayout(alphaGroup))->addWidget(FAlpha);
 
     auto* modeGroup = new QGroupBox(QStringLiteral("Render Mode"));

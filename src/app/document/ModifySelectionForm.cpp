@@ -44,8 +44,6 @@ TModifySElectionForm::TModifySElectionForm(QWidget* parent) : QDialog(parent) {
         v->SetMin(1);
         v->SetMax(30);
         v->SetValue(1);
-        v->setMinimumWidth(120);
-        v->setMinimumHeight(36);
     }
     auto* grid = new QGridLayout(params);
     grid->addWidget(FGrow, 0, 0);

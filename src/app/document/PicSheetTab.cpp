@@ -22,6 +22,13 @@ TPicSheetTab::TPicSheetTab(TPicSheet& doc, std::function<bool(const TPicSheet*)>
         for (int i = 0; i < std::abs(notches); ++i) z = notches < 0 ? z * 1.1 : z / 1.1;
         SetZoomAt(z, at);
     };
+    FPic->OnPointer = [this](QPoint at, bool inside) {
+        if (!OnPointer) return;
+        if (inside && FValid(FDoc))
+            OnPointer(this, QPoint(FPic->XScr2Bmp(at.x()), FPic->YScr2Bmp(at.y())));
+        else
+            OnPointer(this, std::nullopt);
+    };
     FPic->OnViewChange = [this] {
         if (OnCaption) OnCaption(this);
     };
@@ -53,8 +60,8 @@ void TPicSheetTab::ApplySettings(const TSettings& s) {
 
 void TPicSheetTab::ModelChanged(const TRect& area) {
     if (!FValid(FDoc)) return;
-    const TPicture& pic = FDoc->Pic;
-    if (pic.Width() != FDrawnWidth || pic.Height() != FDrawnHeight) {
+    const TRect extent = PictureExtent(FDoc->Pic.Layers);
+    if (extent.Width() != FDrawnWidth || extent.Height() != FDrawnHeight) {
         SyncFromModel();
         return;
     }
@@ -74,13 +81,15 @@ void TPicSheetTab::SyncSelection(bool force) {
 void TPicSheetTab::SyncFromModel() {
     if (!FValid(FDoc)) return;
     TPicSheet* doc = FDoc;
-    const TPicture& pic = doc->Pic;
-    if (pic.Width() != FDrawnWidth || pic.Height() != FDrawnHeight) {
-        FDrawnWidth = pic.Width();
-        FDrawnHeight = pic.Height();
+    // The canvas shows every layer: its extent grows with a layer that reaches past layer 0
+    // (a resized, turned or moved layer) and shrinks with them.
+    const TRect extent = PictureExtent(doc->Pic.Layers);
+    if (extent.Width() != FDrawnWidth || extent.Height() != FDrawnHeight) {
+        FDrawnWidth = extent.Width();
+        FDrawnHeight = extent.Height();
         FDrawnVersion = doc->Version();
-        FPic->SetPicture(pic.Width(), pic.Height(),
-                         [this](const QRect& r, quint32* dst, int stride, TColor background) {
+        FPic->SetPicture(extent.Width(), extent.Height(),
+                         [this](const QRect& r, quint32* dst, int stride, const TCompositeBackground& background) {
                              if (!FValid(FDoc)) return;
                              CompositeRect(FDoc->Pic.Layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
                                            dst, stride, background);

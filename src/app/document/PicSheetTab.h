@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/picture/PicSheet.h"
 
@@ -22,6 +23,8 @@ public:
     ~TPicSheetTab() override;
 
     TPicSheet& Doc() const { return *FDoc; }
+    // Whether the document still exists (it may go before its page).
+    bool DocAlive() const { return FValid(FDoc); }
     int Slot() const { return FSlot; }
     TImageView* Pic() const { return FPic; }
 
@@ -35,6 +38,8 @@ public:
     void SetZoomAt(double percent, QPoint anchor);
     // Called when the caption may have changed.
     std::function<void(TPicSheetTab*)> OnCaption;
+    // The pointer moved over the canvas (picture pixels) or left it (nothing).
+    std::function<void(TPicSheetTab*, std::optional<QPoint>)> OnPointer;
 
 private:
     void ModelChanged(const TRect& area);

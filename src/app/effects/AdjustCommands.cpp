@@ -9,6 +9,7 @@
 #include "app/effects/AdjustPaletteForm.h"
 #include "app/main/MainForm.h"
 #include "app/services/Prompt.h"
+#include "app/tools/ToolIcons.h"
 #include "core/effects/Adjustments.h"
 #include "core/effects/LayerAdjust.h"
 #include "core/picture/PicSheet.h"
@@ -93,7 +94,6 @@ void BindAdjustCommands(TMainForm& form) {
     // is shown); "HSB" runs the Image menu's "Hue/Saturation/Lightness.." item.
     auto* bar = new QToolBar(QStringLiteral("Adjustments"), &form);
     bar->setObjectName(QStringLiteral("Adjustments"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     form.addToolBar(Qt::TopToolBarArea, bar);
     struct TButton {
         const char* Caption;
@@ -114,7 +114,7 @@ void BindAdjustCommands(TMainForm& form) {
     };
     for (const TButton& b : kButtons) {
         const QString caption = QString::fromUtf8(b.Caption);
-        QAction* action = bar->addAction(caption);
+        QAction* action = bar->addAction(ToolIcon(caption), caption);
         action->setObjectName(QStringLiteral("Adjustments|") + caption);
         action->setToolTip(caption);
         action->setStatusTip(caption);

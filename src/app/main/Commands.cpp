@@ -87,7 +87,7 @@ const std::vector<TCommandDef>& CommandTable() {
                                         "Wind Blur..", "Zoom Blur..", "Radial Blur.."});
         many("Filters|Deformations", {"Wave..", "Rectangular to polar", "Polar to rectangular", "Lens..", "Wave 2..",
                                       "Twist..", "Triangles..", "Ripple Random..", "Ripple Triangle..",
-                                      "Ripple Tooth..", "Fish Eye.."});
+                                      "Ripple Tooth..", "Fish Eye..", "Shake..", "Shake Down.."});
         many("Filters|Render", {"Clouds", "Lens Flare..", "Split Light..", "Marble..", "Lightness..", "Darkness.."});
         many("Filters|Noise", {"Add Mono Noise..", "Add Color Noise..", "Remove Noise..", "Median Filter",
                                "Advanced Noise Remove.."});

@@ -22,12 +22,15 @@
 #include "app/document/ImageView.h"
 #include "app/document/NewPictureForm.h"
 #include "app/document/PicSheetTab.h"
+#include "app/tools/CanvasTools.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
 #include "app/panels/LayersPanel.h"
 #include "app/main/MainForm.h"
 #include "app/services/Paths.h"
+#include "core/io/PictureFormats.h"
+#include "core/picture/Compositor.h"
 #include "app/panels/PixelPreview.h"
 #include "app/services/Prompt.h"
 #include "app/panels/ViewPanels.h"
@@ -47,7 +50,7 @@ QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 std::vector<TOpenedImage> ToOpened(std::vector<TPictureImage> images) {
     std::vector<TOpenedImage> out;
     out.reserve(images.size());
-    for (TPictureImage& i : images) out.push_back({std::move(i.Bitmap), i.DelayMs});
+    for (TPictureImage& i : images) out.push_back(std::move(i));
     return out;
 }
 
@@ -71,6 +74,15 @@ QString SniffExtension(const QByteArray& b) {
 
 bool TMainDocumentHost::Confirm(const std::string& text) { return TPrompt::Ask(FromStd(text)); }
 
+TAnswer TMainDocumentHost::AskYesNoCancel(const std::string& text) {
+    switch (TPrompt::AskYesNoCancel(FromStd(text))) {
+    case TPrompt::TChoice::Yes: return TAnswer::Yes;
+    case TPrompt::TChoice::No: return TAnswer::No;
+    case TPrompt::TChoice::Cancel: break;
+    }
+    return TAnswer::Cancel;
+}
+
 void TMainDocumentHost::Notice(const std::string& text) { TPrompt::Notice(FromStd(text)); }
 
 std::optional<std::string> TMainDocumentHost::AskSaveFileName(TPicSheet&, const std::string& title,
@@ -86,7 +98,7 @@ bool TMainDocumentHost::MultiImageSave(TPicSheet& doc, const std::string& target
     std::vector<TPictureImage> images;
     const TLayerStack& layers = doc.Pic.Layers;
     for (int i = 0; i < layers.Count(); ++i) images.push_back({layers[i].Bitmap, doc.FrameDelay});
-    WritePicture(target, images);
+    WritePicture(target, images, doc.WriteOptions);
     return true;
 }
 
@@ -95,9 +107,8 @@ void TMainDocumentHost::RefreshMainWindow() { FForm->RefreshMainWindow(); }
 std::unique_ptr<TDocumentTable> MakeDocumentTable(IDocumentHost* host) {
     auto table = std::make_unique<TDocumentTable>(host);
     table->Files.Read = [](const std::string& path) { return ToOpened(ReadPicture(path)); };
-    table->Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet&) {
-        WritePicture(path, {TPictureImage{picture, 0}});
-    };
+    // Writing stays the table's own: it passes the document's write options (encoder
+    // settings, colour profile, EXIF data) to the writer.
     return table;
 }
 
@@ -126,7 +137,13 @@ void BindDocumentCommands(TMainForm& form) {
     });
 }
 
-void CloseAllDocumentsForExit(TMainForm& form) { form.Documents().CloseAll(); }
+bool CloseAllDocumentsForExit(TMainForm& form) {
+    form.Documents().Options.ShowChangesNotSaved = form.Settings().ShowChangesNotSaved;
+    bool closed = false;
+    RunCommand([&] { closed = form.Documents().CloseAll(); });
+    form.RefreshMainWindow();
+    return closed;
+}
 
 // ---------------------------------------------------------------- web addresses
 
@@ -250,12 +267,14 @@ void TMainForm::SyncTabs() {
             TDocumentTable* docs = FDocs.get();
             t = new TPicSheetTab(*d, [docs, slot](const TPicSheet* p) { return docs->Document(slot) == p; });
             t->ApplySettings(FSettings);
+            AttachCanvasTools(*this, *t);
             t->OnCaption = [this](TPicSheetTab* tab) {
                 const int i = FTabs->indexOf(tab);
                 if (i >= 0 && FDocs->Document(tab->Slot()) == &tab->Doc())
                     FTabs->setTabText(i, FromStd(tab->Doc().Caption()));
                 if (tab->Slot() == ActiveIndex()) UpdateNavigator();  // zoom or scroll
             };
+            t->OnPointer = [this](TPicSheetTab* tab, std::optional<QPoint> at) { ShowPointer(tab, at); };
             FTabs->insertTab(index, t, FromStd(d->Caption()));
         } else {
             t->SyncFromModel();
@@ -270,7 +289,7 @@ void TMainForm::SyncTabs() {
 void TMainForm::TabsChanged(int index) {
     if (FSyncingTabs || !FDocs || FDocs->Creating()) return;
     auto* t = qobject_cast<TPicSheetTab*>(FTabs->widget(index));
-    FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+    FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
     RunCommand([&] { FDocs->TabsChange(t ? t->Slot() : -1); });
 }
 
@@ -296,11 +315,12 @@ void TMainForm::RefreshMainWindow() {
         UpdateNavigator();
     } else {
         // No tool acts until one is chosen again, and none is shown as chosen.
-        FCurrentTool = QStringLiteral("Selection");
+        FToolOptions.CurrentTool = kNoToolName;
         ClearToolChoice();
         for (int i = 0; i < FInfo->topLevelItemCount(); ++i) FInfo->topLevelItem(i)->setText(1, QString());
         FStatusPanels[1]->clear();
         FStatusPanels[2]->clear();
+        FPointerPanel->clear();
         FLayersTabs->setTabEnabled(1, false);
         Command(QStringLiteral("Edit|Undo"))->setText(QStringLiteral("Undo"));
         Command(QStringLiteral("Edit|Redo"))->setText(QStringLiteral("Redo"));
@@ -311,7 +331,11 @@ void TMainForm::RefreshMainWindow() {
         FPixelPreview->Refresh(nullptr);
     }
     FHistogram->Refresh(d);
-    FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+    // The title names the picture shown: the tab's file name without its folder.
+    const QString title = d ? FromStd(TDocumentTable::FileNameOnly(d->FileName)) + QStringLiteral(" - Lumivra")
+                            : QStringLiteral("Lumivra");
+    if (windowTitle() != title) setWindowTitle(title);
+    FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
     for (QToolButton* b : FToolButtons) b->setEnabled(shown);
     FZoomSlider->setVisible(shown);
     UpdateCommandStates();
@@ -345,9 +369,7 @@ bool TMainForm::OpenPicture(const QString& name) {
                                  std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char(':'))));
         if (!web && cut >= 0) FSettings.OpenPath = name.left(cut + 1);
         QApplication::setApplicationDisplayName(QString());
-        setWindowTitle(name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1) +
-                       QStringLiteral(" - Lumivra"));
-        FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+        FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
         FDocs->Options.WindowWidth = width();
         FDocs->Options.WindowHeight = height();
         FDocs->Options.PreviewsQuality = FSettings.PreviewsQuality;
@@ -367,9 +389,11 @@ bool TMainForm::OpenWebPicture(const QString& address) {
     const QString file = DownloadPicture(address);
     std::vector<TPictureImage> images;
     TExifData exif;
+    TPictureMetadata metadata;
     try {
         images = ReadPicture(ToStd(file));
         exif = ReadExif(ToStd(file));
+        metadata = ReadPictureMetadata(ToStd(file));
     } catch (const std::exception& e) {
         QFile::remove(file);
         throw ELumivraError(ToStd(QStringLiteral("The address does not hold a picture that can be read: %1\n%2")
@@ -377,7 +401,7 @@ bool TMainForm::OpenWebPicture(const QString& address) {
     }
     QFile::remove(file);
     const bool animated = TDocumentTable::UpperExtension(ToStd(address)) == ".GIF" && images.size() > 1;
-    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated, std::move(exif));
+    FDocs->OpenImages(ToStd(address), ToOpened(std::move(images)), animated, std::move(exif), std::move(metadata));
     return true;
 }
 
@@ -389,45 +413,14 @@ void TMainForm::CreateFromDialog() {
     if (w == 0 || h == 0) return;
     RunCommand([&] {
         CheckRasterSize(w * res, h * res);
-        FDocs->Options.CurrentTool = ToStd(FCurrentTool);
+        FDocs->Options.CurrentTool = FToolOptions.CurrentTool;
         FDocs->CreatePicture(ToStd(FNewPicture->Name()), int(w), int(h), int(res), FNewPicture->Transparent());
         RefreshMainWindow();
     });
 }
 
+// The dialogs' lists come from the format table's list texts (core/io PictureFormats.h).
 QString TMainForm::OpenFilter() {
-    static const char* const kFilters[] = {
-        "All Files (*.*)|*.*",
-        "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif",
-        "CompuServe Bitmap (*.gif)|*.gif",
-        "JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)|*.jpg;*.jpeg;*.jpe;*.jif",
-        "PaintBrush (*.pcx)|*.pcx",
-        "Windows Bitmap (*.bmp;*.dib;*.rle)|*.bmp;*.dib;*.rle",
-        "Windows Icon (*.ico)|*.ico",
-        "Windows Cursor (*.cur)|*.cur",
-        "Portable Network Graphics (*.png)|*.png",
-        "DICOM Bitmap (*.dcm;*.dic;*.dicom)|*.dcm;*.dic;*.dicom",
-        "Windows Metafile (*.wmf)|*.wmf",
-        "Enhanced Windows Metafile (*.emf)|*.emf",
-        "Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)|*.tga;*.targa;*.vda;*.icb;*.vst;*.pix",
-        "Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)|*.pxm;*.ppm;*.pgm;*.pbm",
-        "Wireless Bitmap (*.wbmp)|*.wbmp",
-        "JPEG2000 (*.jp2)|*.jp2",
-        "JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)|*.j2k;*.jpc;*.j2c",
-        "Multipage PCX (*.dcx)|*.dcx",
-        "Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)|"
-        "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2",
-        "Photoshop PSD (*.psd)|*.psd",
-        "Vectorial objects (*.iev)|*.iev",
-        "Layers (*.lyr)|*.lyr",
-        "Layers and objects (*.all)|*.all",
-        "Видео для Windows (*.avi)|*.avi",
-        "Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg",
-        "Windows Media Video (*.wmv)|*.wmv",
-    };
-    const QString common = QStringLiteral(
-        "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;"
-        "*.crw;*.psd;*.iev;*.lyr;*.all;*.avi;*.mpg;*.wmv");
     // Qt's dialogs read the patterns from the brackets of each description, separated by
     // blanks; the descriptions keep their own text.
     auto entry = [](const QString& description, const QString& patterns) {
@@ -436,21 +429,16 @@ QString TMainForm::OpenFilter() {
         if (open >= 0) d = d.left(open);
         return d + QLatin1Char('(') + QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     };
-    QStringList list{entry(QStringLiteral("Common Graphic Files (") + common + QLatin1Char(')'), common)};
-    for (const char* f : kFilters) {
-        const QStringList parts = QString::fromUtf8(f).split(QLatin1Char('|'));
-        list << entry(parts[0], parts[1]);
-    }
+    QStringList list;
+    for (const auto& [description, patterns] : OpenDialogFilters()) list << entry(FromStd(description), FromStd(patterns));
     return list.join(QStringLiteral(";;"));
 }
 
 QString TMainForm::SaveFilter() {
-    return QStringLiteral(
-        "JPEG Bitmap (JPG) (*.jpg);;CompuServe Bitmap (GIF) (*.gif);;TIFF Bitmap (TIF) (*.tif);;"
-        "PaintBrush (PCX) (*.pcx);;Portable Network Graphics (PNG) (*.png);;Windows Bitmap (BMP) (*.bmp);;"
-        "OS/2 Bitmap (BMP) (*.bmp);;Targa Bitmap (TGA) (*.tga);;Portable PixMap (PXM) (*.pxm);;"
-        "Portable PixMap (PPM) (*.ppm);;Portable GreyMap (PGM) (*.pgm);;Portable Bitmap (PBM) (*.pbm);;"
-        "JPEG2000 (JP2) (*.jp2);;JPEG2000 Code Stream (J2K) (*.j2k);;Multipage PCX (DCX) (*.dcx)");
+    QStringList list;
+    for (const auto& [description, patterns] : SaveDialogFilters())
+        list << FromStd(description) + QStringLiteral(" (") + FromStd(patterns) + QLatin1Char(')');
+    return list.join(QStringLiteral(";;"));
 }
 
 void TMainForm::OpenCommand() {
@@ -495,6 +483,33 @@ void TMainForm::ZoomBy(double factor) {
 void TMainForm::ActualSize() {
     if (TPicSheet* d = ActiveDocument()) SetDocumentZoom(*this, *d, 100.0);
     UpdateNavigator();
+}
+
+void TMainForm::ShowPointer(TPicSheetTab* tab, std::optional<QPoint> at) {
+    if (!tab || !tab->DocAlive() || tab->Slot() != ActiveIndex() || !at) {
+        FPointerPanel->clear();
+        return;
+    }
+    const TPicSheet& doc = tab->Doc();
+    const TRect extent = PictureExtent(doc.Pic.Layers);
+    const int x = at->x(), y = at->y();
+    if (x < extent.Left || y < extent.Top || x >= extent.Right || y >= extent.Bottom) {
+        FPointerPanel->clear();
+        return;
+    }
+    QString text = QStringLiteral("%1, %2").arg(x).arg(y);
+    // The colour of the current layer under the pointer (the layer the tools paint on).
+    const TLayer& layer = doc.Pic.CurrentLayer();
+    const int lx = x - layer.PosX, ly = y - layer.PosY;
+    if (lx >= 0 && ly >= 0 && lx < layer.Width() && ly < layer.Height()) {
+        const TColor c = layer.Bitmap.Colour.GetColor(lx, ly);
+        text += QStringLiteral("   RGBA %1, %2, %3, %4")
+                    .arg(GetRValue(c))
+                    .arg(GetGValue(c))
+                    .arg(GetBValue(c))
+                    .arg(layer.Bitmap.Alpha.Get(lx, ly));
+    }
+    FPointerPanel->setText(text);
 }
 
 } // namespace lumivra

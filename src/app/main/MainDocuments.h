@@ -19,6 +19,7 @@ class TMainDocumentHost : public IDocumentHost {
 public:
     explicit TMainDocumentHost(TMainForm* form) : FForm(form) {}
     bool Confirm(const std::string& text) override;
+    TAnswer AskYesNoCancel(const std::string& text) override;
     void Notice(const std::string& text) override;
     std::optional<std::string> AskSaveFileName(TPicSheet& doc, const std::string& title,
                                                const std::string& proposed) override;
@@ -37,7 +38,9 @@ std::unique_ptr<TDocumentTable> MakeDocumentTable(IDocumentHost* host);
 int OpenDocumentCount(const TDocumentTable& table);
 void SetDocumentZoom(TMainForm& form, TPicSheet& doc, double percent);
 void BindDocumentCommands(TMainForm& form);
-void CloseAllDocumentsForExit(TMainForm& form);
+// Closes every document before the program ends; false when one stays open (the user
+// cancelled, or its save failed: the error has been shown).
+bool CloseAllDocumentsForExit(TMainForm& form);
 
 // Web addresses: a name that contains "http" and is not an existing file.
 bool IsWebAddress(const QString& name);

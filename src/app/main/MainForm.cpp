@@ -39,12 +39,16 @@
 #include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
 #include "app/main/Recovery.h"
+#include "app/effects/FilterCommands.h"
+#include "app/plugins/DataModule1.h"
+#include "app/output/OutputCommands.h"
 #include "app/panels/AnimationPanel.h"
 #include "app/panels/HistogramPanel.h"
 #include "app/panels/HistoryPanel.h"
 #include "app/panels/LayersPanel.h"
 #include "app/panels/PixelPreview.h"
-#include "app/main/SelectionToolOptions.h"
+#include "app/tools/ToolIcons.h"
+#include "app/tools/ToolOptionsBar.h"
 #include "app/panels/ViewPanels.h"
 #include "app/controls/LabelValue.h"
 #include "app/document/NewPictureForm.h"
@@ -54,6 +58,7 @@
 #include "app/services/Paths.h"
 #include "app/services/Prompt.h"
 #include "app/main/WelcomeForm.h"
+#include "app/windows/WindowsCommands.h"
 #include "core/pixels/Progress.h"
 
 namespace lumivra {
@@ -61,28 +66,6 @@ namespace lumivra {
 namespace {
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-// A small picture for a command without a picture of its own: the first letters of its
-// caption on a rounded tile.
-QIcon LetterIcon(const QString& caption, QColor tint) {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(tint);
-    p.setPen(tint.darker(150));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    QString letters;
-    for (const QString& w : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (letters.size() < 2) letters += w.at(0).toUpper();
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letters);
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -173,10 +156,10 @@ void TMainForm::FormCreate() {
     BuildStatusBar();
     BindCommands();
 
-    FTextStyle = QStringLiteral("Line");
-    FMagicWandTolerance = 15;
-    FSelectionShape = QStringLiteral("Rectangle");
-    FGradientKind = 0;
+    FToolOptions.TextStyle = "Line";
+    FToolOptions.MagicWandTolerance = 15;
+    FToolOptions.SelectionShape = "Rectangle";
+    FToolOptions.GradientKind = 0;
 
     // The dialogs of this window, created once and kept.
     FNewPicture = new TNewPictureForm(this);
@@ -265,6 +248,20 @@ void TMainForm::SetCommandHandler(const QString& path, std::function<void()> han
     UpdateCommandStates();
 }
 
+void TMainForm::AddCommandHandler(const QString& path, std::function<void()> handler) {
+    const auto it = FCommandIndex.find(path);
+    if (it == FCommandIndex.end()) return;
+    std::function<void()>& present = FCommands[*it].Handler;
+    if (present)
+        present = [first = std::move(present), then = std::move(handler)] {
+            first();
+            then();
+        };
+    else
+        present = std::move(handler);
+    UpdateCommandStates();
+}
+
 void TMainForm::BuildToolPalette() {
     FToolPalette = addToolBar(QStringLiteral("Tool palette"));
     FToolPalette->setObjectName(QStringLiteral("Tool palette"));
@@ -274,9 +271,7 @@ void TMainForm::BuildToolPalette() {
     FToolPalette->setIconSize(QSize(20, 20));  // the whole palette fits an 800-pixel-high screen
 
     // One picture normally, a brighter one while the mouse is over it.
-    QIcon newsIcon = LetterIcon(QStringLiteral("New Version"), QColor(0x2f, 0x7d, 0x32));
-    newsIcon.addPixmap(LetterIcon(QStringLiteral("New Version"), QColor(0x43, 0xa0, 0x47)).pixmap(24, 24), QIcon::Active);
-    QAction* news = FToolPalette->addAction(newsIcon, QStringLiteral("Get New Version!"));
+    QAction* news = FToolPalette->addAction(ToolIcon(QStringLiteral("Get New Version!")), QStringLiteral("Get New Version!"));
     news->setObjectName(QStringLiteral("Get New Version!"));
     connect(news, &QAction::triggered, this, [] { OpenWebPage(QUrl(QString::fromUtf8(kLumivraWebPage))); });
     FToolPalette->addSeparator();
@@ -300,7 +295,7 @@ void TMainForm::BuildToolPalette() {
         b->setObjectName(caption);
         b->setToolTip(caption);
         b->setText(caption);
-        b->setIcon(LetterIcon(caption, QColor(0x45, 0x5a, 0x64)));
+        b->setIcon(ToolIcon(caption));
         b->setAutoRaise(true);
         b->setEnabled(false);
         for (const char* l : kLatched)
@@ -343,7 +338,6 @@ void TMainForm::BuildBars() {
     FZoomSlider->SetMax(1600);
     FZoomSlider->SetValue(100);
     FZoomSlider->SetCaption(QStringLiteral("Zoom"));
-    FZoomSlider->setFixedHeight(25);
     FZoomSlider->OnChange = [this](TLabelValue* v) {
         if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) SetDocumentZoom(*this, *d, v->Value());
     };
@@ -373,15 +367,18 @@ void TMainForm::BuildBars() {
     auto* options = addToolBar(QStringLiteral("Instrument properties"));
     options->setObjectName(QStringLiteral("Instrument properties"));
     FBars[6] = options;
-    BuildSelectionToolOptions(*this, options);
+    BuildToolOptionsBar(*this, options);
 
     // 7: panel toggles
     auto* links = new QToolBar(QStringLiteral("Instruments Links"), this);
     links->setObjectName(QStringLiteral("Instruments Links"));
     addToolBar(Qt::TopToolBarArea, links);
     FBars[7] = links;
-    for (const char* c : {"Navigator", "Layers", "Histogram", "Info", "Pixel preview"})
-        links->addAction(Command(QStringLiteral("Window|") + QString::fromUtf8(c)));
+    for (const char* c : {"Navigator", "Layers", "Histogram", "Info", "Pixel preview"}) {
+        QAction* a = Command(QStringLiteral("Window|") + QString::fromUtf8(c));
+        a->setIcon(ToolIcon(QString::fromUtf8(c)));
+        links->addAction(a);
+    }
 
     // 8: layers, animation, history
     FLayersTabs = new QTabWidget;
@@ -442,6 +439,13 @@ void TMainForm::BuildStatusBar() {
     FProgress->setTextVisible(false);
     FProgress->setGeometry(0, 3, widths[0], std::max(6, sb->sizeHint().height() - 6));
     FProgress->hide();
+    FPointerPanel = new QLabel(sb);
+    FPointerPanel->setObjectName(QStringLiteral("PointerPanel"));
+    // Wide enough for "65535, 65535   255, 255, 255, 255" in the status bar's font, so the
+    // panel does not jump as the numbers change.
+    FPointerPanel->setMinimumWidth(
+        FPointerPanel->fontMetrics().horizontalAdvance(QStringLiteral("65535, 65535   RGBA 255, 255, 255, 255")) + 8);
+    sb->addPermanentWidget(FPointerPanel);
     // Panel 0 shows the hint of the item under the mouse.
     connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) { FStatusPanels[0]->setText(m); });
 }
@@ -474,8 +478,8 @@ void TMainForm::BindCommands() {
     SetCommandHandler(QStringLiteral("File|Save as"), [this] { SaveAsCommand(); });
     SetCommandHandler(QStringLiteral("File|Save All"), [this] { SaveAllCommand(); });
     SetCommandHandler(QStringLiteral("File|Exit"), [this] {
-        CloseAllCommand();
-        close();
+        // A picture kept open (Cancel, or a save that did not happen) stops the exit.
+        if (CloseAllDocumentsForExit(*this)) close();
     });
     SetCommandHandler(QStringLiteral("View|Zoom in"), [this] { ZoomBy(2.0); });
     SetCommandHandler(QStringLiteral("View|Zoom out"), [this] { ZoomBy(0.5); });
@@ -495,6 +499,10 @@ void TMainForm::BindCommands() {
     BindViewPanels(*this);
     BindLayerFxCommands(*this);
     BindAdjustCommands(*this);
+    BindFilterCommands(*this);
+    BindPluginCommands(*this);
+    BindWindowsCommands(*this);
+    BindOutputCommands(*this);
 
     // One colour selector for every dialog that asks for a colour; its conversion errors go
     // to the standard error box.
@@ -578,7 +586,9 @@ void TMainForm::LoadSettings() {
     if (bars.open(QIODevice::ReadOnly)) restoreState(bars.readAll());
     if (FSettings.Width > 0 && FSettings.Height > 0)
         setGeometry(FSettings.Left, FSettings.Top, FSettings.Width, FSettings.Height);
-    FCurrentTool = QStringLiteral("Select");
+    FToolOptions.CurrentTool = "Select";
+    FToolOptions.SelectionWidth = FSettings.iWidth;
+    FToolOptions.SelectionHeight = FSettings.iHeight;
     FSwatches->SetColours(FSettings.Forecolor, FSettings.Backcolor);
     UpdateCommandStates();
 }
@@ -592,6 +602,8 @@ void TMainForm::SaveSettings() {
     FSettings.Width = g.width();
     FSettings.Height = g.height();
     FSettings.Ws = isMaximized() ? QStringLiteral("Max") : QStringLiteral("Normal");
+    FSettings.iWidth = FToolOptions.SelectionWidth;
+    FSettings.iHeight = FToolOptions.SelectionHeight;
     WriteSettings(file, FSettings);
     QSaveFile bars(BarsFilePath());
     if (bars.open(QIODevice::WriteOnly)) {
@@ -677,8 +689,10 @@ void TMainForm::RunWelcome() {
     case TWelcomeForm::TAction::Create: CreateFromDialog(); break;
     case TWelcomeForm::TAction::Open: OpenCommand(); break;
     case TWelcomeForm::TAction::Recent:
-        // The recent files as the File menu shows them.
-        FRecentMenu->popup(mapToGlobal(rect().center()));
+        if (OnShowRecentFiles)
+            OnShowRecentFiles();
+        else  // the recent files as the File menu shows them
+            FRecentMenu->popup(mapToGlobal(rect().center()));
         break;
     case TWelcomeForm::TAction::Help: HelpTopics(); break;
     case TWelcomeForm::TAction::None: break;
@@ -708,10 +722,11 @@ void TMainForm::ContextHelpRequest() {
 
 void TMainForm::closeEvent(QCloseEvent* e) {
     if (!FShutDown) {
-        // Every open document may ask to save; a failure ends the loop without a message.
-        try {
-            CloseAllDocumentsForExit(*this);
-        } catch (...) {
+        // Every open document may ask to save. Cancel, or a save that was not written (its
+        // error shown), keeps that picture open and the program running.
+        if (!CloseAllDocumentsForExit(*this)) {
+            e->ignore();
+            return;
         }
         SyncTabs();
         FShutDown = true;

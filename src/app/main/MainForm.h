@@ -9,11 +9,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "app/main/Commands.h"
 #include "app/services/Settings.h"
+#include "core/tools/ToolOptions.h"
 
 class QAbstractButton;
 class QAction;
@@ -74,8 +76,11 @@ public:
     // --- main-window state shared with the commands and tools
     TSettings& Settings() { return FSettings; }
     const QStringList& RecentStrip() const { return FRecentStrip; }
-    QString CurrentTool() const { return FCurrentTool; }
-    void SetCurrentTool(const QString& name) { FCurrentTool = name; }
+    // The tool state shared by the documents: tool name, selection shape, options of the
+    // "Instrument properties" bar, the last press.
+    TToolOptions& ToolOptions() { return FToolOptions; }
+    QString CurrentTool() const { return QString::fromStdString(FToolOptions.CurrentTool); }
+    void SetCurrentTool(const QString& name) { FToolOptions.CurrentTool = name.toStdString(); }
     // A tool button by its image index: the tool's name, selection shape and options items,
     // the document's tool and the current-tool indicator. Unknown indexes do nothing.
     void SelectTool(int imageIndex);
@@ -83,19 +88,19 @@ public:
     void ShowToolOptions(int tag);
     // No tool chosen: nothing pressed, no options items, the indicator's first caption.
     void ClearToolChoice();
-    QString SelectionShape() const { return FSelectionShape; }
-    QString TextStyle() const { return FTextStyle; }
-    int MagicWandTolerance() const { return FMagicWandTolerance; }
-    void SetMagicWandTolerance(int v) { FMagicWandTolerance = v; }
+    QString SelectionShape() const { return QString::fromStdString(FToolOptions.SelectionShape); }
+    QString TextStyle() const { return QString::fromStdString(FToolOptions.TextStyle); }
+    int MagicWandTolerance() const { return FToolOptions.MagicWandTolerance; }
+    void SetMagicWandTolerance(int v) { FToolOptions.MagicWandTolerance = v; }
     // Selection tool options: fixed size of the rectangle selection (0 = free) and the
     // flood fill's tolerance.
-    int FixedWidth() const { return FFixedWidth; }
-    int FixedHeight() const { return FFixedHeight; }
-    void SetFixedWidth(int v) { FFixedWidth = v; }
-    void SetFixedHeight(int v) { FFixedHeight = v; }
-    int FillTolerance() const { return FFillTolerance; }
-    void SetFillTolerance(int v) { FFillTolerance = v; }
-    int GradientKind() const { return FGradientKind; }
+    int FixedWidth() const { return FToolOptions.FixedWidth; }
+    int FixedHeight() const { return FToolOptions.FixedHeight; }
+    void SetFixedWidth(int v) { FToolOptions.FixedWidth = v; }
+    void SetFixedHeight(int v) { FToolOptions.FixedHeight = v; }
+    int FillTolerance() const { return FToolOptions.FillTolerance; }
+    void SetFillTolerance(int v) { FToolOptions.FillTolerance = v; }
+    int GradientKind() const { return FToolOptions.GradientKind; }
     TColor Forecolor() const { return FSettings.Forecolor; }
     TColor Backcolor() const { return FSettings.Backcolor; }
     void SetForecolor(TColor c);
@@ -107,6 +112,9 @@ public:
     QAction* Command(const QString& path) const;
     // Gives a command its handler and makes it available (enabled when its needs are met).
     void SetCommandHandler(const QString& path, std::function<void()> handler);
+    // Adds a handler that runs after the command's present one (a command that several
+    // subsystems serve, such as "Tools|Managers|Reload").
+    void AddCommandHandler(const QString& path, std::function<void()> handler);
     QMenu* Menu(const QString& path) const;
     QWidget* Bar(int index) const;
     void ToggleBar(int index);
@@ -116,6 +124,10 @@ public:
     QAbstractButton* CurrentToolIndicator() const;
     TColorSwatches* Swatches() const { return FSwatches; }
     QLabel* StatusPanel(int i) const { return FStatusPanels[i]; }
+    // The status bar's pointer panel: the pointer's position in picture pixels and the
+    // current layer's colour and alpha under it ("x, y   R, G, B, A"), empty off the picture.
+    QLabel* PointerPanel() const { return FPointerPanel; }
+    void ShowPointer(TPicSheetTab* tab, std::optional<QPoint> at);
     QProgressBar* ProgressBar() const { return FProgress; }
     QTreeWidget* InfoList() const { return FInfo; }
     QTabWidget* LayersTabs() const { return FLayersTabs; }
@@ -129,6 +141,8 @@ public:
     QListWidget* RecentStripWidget() const { return FRecentList; }
     TNewPictureForm* NewPictureForm() const { return FNewPicture; }
     TWelcomeForm* WelcomeForm() const { return FWelcome; }
+    // The recent-files window the welcome screen's "Open recent image" shows.
+    std::function<void()> OnShowRecentFiles;
     // ReportProgress target: below 100 shows the bar at that position, 100 or more hides it.
     void ShowProgress(int percent);
 
@@ -195,14 +209,7 @@ private:
     bool FSyncingTabs = false;
     bool FDestroying = false;  // set first thing in the destructor
 
-    QString FCurrentTool = QStringLiteral("Select");
-    QString FSelectionShape = QStringLiteral("Rectangle");
-    QString FTextStyle = QStringLiteral("Line");
-    int FMagicWandTolerance = 15;
-    int FFixedWidth = 0;
-    int FFixedHeight = 0;
-    int FFillTolerance = 0;
-    int FGradientKind = 0;
+    TToolOptions FToolOptions;
 
     struct TCommand {
         TCommandDef Def;
@@ -219,6 +226,7 @@ private:
     QButtonGroup* FLatchedTools = nullptr;  // the tools shown pressed while chosen
     TColorSwatches* FSwatches = nullptr;
     QLabel* FStatusPanels[4] = {};
+    QLabel* FPointerPanel = nullptr;
     QProgressBar* FProgress = nullptr;
     QTreeWidget* FInfo = nullptr;
     QTabWidget* FLayersTabs = nullptr;

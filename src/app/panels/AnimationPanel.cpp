@@ -100,7 +100,6 @@ TAnimationPanel::TAnimationPanel(QWidget* parent) : QWidget(parent) {
     FAniValue->SetMin(1);
     FAniValue->SetMax(1000);
     FAniValue->SetValue(kDefaultDelay);
-    FAniValue->setFixedHeight(25);
     FAniValue->OnChange = [this](TLabelValue*) { AniValueChange(); };
     layout->addWidget(FAniValue);
 

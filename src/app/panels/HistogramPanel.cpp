@@ -75,6 +75,7 @@ THistogramPanel::THistogramPanel(QWidget* parent) : QWidget(parent) {
 
 void THistogramPanel::Attach(THistogramChannel channel) {
     FChannel = channel;
+    FChosen = true;
     FDoc = FActive;
     {
         const QSignalBlocker block(FButtons[int(channel)]);
@@ -85,18 +86,30 @@ void THistogramPanel::Attach(THistogramChannel channel) {
 
 void THistogramPanel::Refresh(TPicSheet* active) {
     FActive = active;
+    if (active && !FChosen) {
+        // The first picture shown: its luminance, with the button that says so.
+        FChannel = THistogramChannel::Gray;
+        FChosen = true;
+        const QSignalBlocker block(FButtons[int(FChannel)]);
+        FButtons[int(FChannel)]->setChecked(true);
+    }
+    FDoc = active;
     if (FDoc && DocumentAlive && !DocumentAlive(FDoc)) FDoc = nullptr;
     Recount(false);
 }
 
 void THistogramPanel::Recount(bool force) {
     if (!FDoc || FDoc->Pic.LayerCount() == 0) {
+        FCountedDoc = nullptr;
         FCountedLayer = -1;
         if (FBox->HasHistogram()) FBox->SetHistogram({}, FChannel, false);
         return;
     }
     const int layer = FDoc->Pic.Layers.CurrentIndex();
-    if (!force && FDoc->Version() == FCountedVersion && layer == FCountedLayer && FBox->Channel() == FChannel) return;
+    if (!force && FDoc == FCountedDoc && FDoc->Version() == FCountedVersion && layer == FCountedLayer &&
+        FBox->Channel() == FChannel && FBox->HasHistogram())
+        return;
+    FCountedDoc = FDoc;
     FCountedVersion = FDoc->Version();
     FCountedLayer = layer;
     FBox->SetHistogram(CountHistogram(FDoc->Pic.CurrentLayer().Bitmap.Colour, FChannel), FChannel, true);

@@ -1,9 +1,10 @@
 #pragma once
 // The histogram panel: radio buttons "Red", "Green", "Blue" and "Gray" (none chosen at
 // start) and a box drawing the chosen channel's histogram as a line, without labels.
-// Clicking a button attaches the box to the active document's picture (its current layer);
-// the box then follows that picture on every refresh until a button is clicked again, and
-// goes blank when that document closes.
+// The box is attached to the active document's picture (its current layer) as soon as a
+// picture is shown and follows the active tab; until a button is clicked it shows "Gray"
+// (and that button shows as chosen). Clicking a button attaches the box to the active
+// picture with that channel. Without a picture the box is blank.
 #include <QWidget>
 
 #include <cstdint>
@@ -41,8 +42,8 @@ class THistogramPanel : public QWidget {
 public:
     explicit THistogramPanel(QWidget* parent = nullptr);
 
-    // The active document (nullptr: none shown) becomes the one a button click attaches
-    // to; the attached picture is counted again when it changed.
+    // The active document (nullptr: none shown): the box attaches to it, and counts again
+    // when it changed.
     void Refresh(TPicSheet* active);
     // What a click on a channel's button does.
     void Attach(THistogramChannel channel);
@@ -64,8 +65,10 @@ private:
     TPicSheet* FDoc = nullptr;
     THistogramChannel FChannel = THistogramChannel::Red;
     // What the box was counted from.
+    const TPicSheet* FCountedDoc = nullptr;
     std::uint64_t FCountedVersion = 0;
     int FCountedLayer = -1;
+    bool FChosen = false;  // a channel was chosen (by a click, or "Gray" for the first picture)
 };
 
 } // namespace lumivra

@@ -85,8 +85,6 @@ TLayersPanel::TLayersPanel(TSettings& settings, QWidget* parent) : QWidget(paren
     FAlpha->SetMax(255);
     FAlpha->SetValue(255);
     FAlpha->SetCaption(QStringLiteral("Opacity"));
-    FAlpha->setMinimumWidth(110);
-    FAlpha->setFixedHeight(36);
 
     FScroll = new QScrollArea;
     FScroll->setObjectName(QStringLiteral("Chsb"));

@@ -32,6 +32,24 @@ bool TPrompt::Ask(const QString& text) {
            QMessageBox::Yes;
 }
 
+TPrompt::TChoice TPrompt::AskYesNoCancel(const QString& text) {
+    if (GHandler) {
+        TPromptRequest request{TPromptKind::Question, text, {}, {}, nullptr};
+        request.WithCancel = true;
+        const TPromptReply reply = GHandler(request);
+        return reply.Cancel ? TChoice::Cancel : reply.Yes ? TChoice::Yes : TChoice::No;
+    }
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    GParent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return TChoice::Yes;
+    case QMessageBox::No: return TChoice::No;
+    default: return TChoice::Cancel;  // Cancel, Esc, or the box closed
+    }
+}
+
 void TPrompt::Notice(const QString& text) {
     if (GHandler) {
         GHandler({TPromptKind::Notice, text, {}, {}, nullptr});

@@ -26,10 +26,12 @@ struct TPromptRequest {
     QString Folder;    // file dialogs: start folder / proposed name
     QString Filter;    // file dialogs: filter list ";;"-separated
     QDialog* Dialog = nullptr;  // Kind == Dialog
+    bool WithCancel = false;    // Question: offers Cancel besides Yes and No
 };
 
 struct TPromptReply {
     bool Yes = false;     // Question
+    bool Cancel = false;  // Question with Cancel: Cancel (or Esc) was chosen; wins over Yes
     QString FileName;     // OpenFile, SaveFile: empty = cancelled
     int Result = 0;       // Dialog: QDialog::Accepted or Rejected
 };
@@ -44,6 +46,9 @@ public:
     static TPromptHandler SetHandler(TPromptHandler handler);
 
     static bool Ask(const QString& text);
+    enum class TChoice { Yes, No, Cancel };
+    // Yes, No and Cancel; Esc and closing the box answer Cancel.
+    static TChoice AskYesNoCancel(const QString& text);
     static void Notice(const QString& text);
     static void Error(const QString& text);
     // Shows the message of a failed command in the error box.

@@ -28,49 +28,96 @@ struct TEffectArgs {
 // src is the raster as handed in; work is its copy, which receives the result.
 using TEffectCall = void (*)(const TRaster& src, TRaster& work, const TEffectArgs& a);
 
+// A parameter as the filter dialog offers it: caption and starting value; Angle marks the
+// angle dial (range -179..179) instead of a value control (range 1..255).
+struct TParamSpec {
+    const char* Caption = nullptr;
+    int Default = 0;
+    bool Angle = false;
+};
+
 struct TEffectEntry {
     const char* Key;
     TEffectCall Run;
+    TParamSpec Params[3] = {};
 };
+
+// The description shared by the commands that pass only a radius.
+constexpr TParamSpec kRadius{"Radius", 1};
 
 // clang-format off
 const TEffectEntry kEffectTable[] = {
-    {"COLOR NOISE",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { ColorNoise(w, a.I1); }},
-    {"MONO NOISE",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { MonoNoise(w, a.I1); }},
-    {"SPLIT BLUR",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitBlur(w, a.I1); }},
-    {"MOSAIC",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { Mosaic(w, a.I1); }},
-    {"SPLITLIGHT",     [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitLight(w, a.I1); }},
-    {"TRACE",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Trace(w, a.I1); }},
-    {"SOLORIZE",       [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Solorize(s, w, a.I1); }},
-    {"MARBLE",         [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Marble(s, w, double(a.I1), a.I2, a.I3); }},
-    {"POSTERIZE",      [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Posterize(s, w, a.I1); }},
-    {"ANTIALIAS",      [](const TRaster&, TRaster& w, const TEffectArgs&) { Antialias(w); }},
-    {"GAUSSIANBLUR",   [](const TRaster&, TRaster& w, const TEffectArgs& a) { GaussianBlur(w, a.P1); }},
-    {"LIGHTNESS",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Lightness(w, a.I1); }},
-    {"THRESHOLD",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Threshold(w, a.I1); }},
-    {"DARKNESS",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Darkness(w, a.I1); }},
-    {"SPRAY",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Spray(w, a.I1); }},
-    {"GRAVURE",        [](const TRaster&, TRaster& w, const TEffectArgs& a) { Gravure(w, a.I1, a.I2); }},
-    {"TRIANGLES",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Triangles(w, a.I1); }},
-    {"CANVAS",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { CanvasTexture(w, a.I1, a.I2); }},
-    {"GLASS",          [](const TRaster&, TRaster& w, const TEffectArgs& a) { Glass(w, a.I1, a.I2); }},
-    {"RIPPLERANDOM",   [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleRandom(w, a.I1); }},
-    {"RIPPLETOOTH",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTooth(w, a.I1); }},
-    {"RIPPLETRIANGLE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTriangle(w, a.I1); }},
-    {"MASKMANDELBROT", [](const TRaster&, TRaster& w, const TEffectArgs& a) { MaskMandelbrot(w, a.I1); }},
-    {"WAVE",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { Wave(w, a.I1, a.I2, a.I3); }},
-    {"HSB",            [](const TRaster&, TRaster& w, const TEffectArgs& a) { HueSaturationBrightness(w, a.I1, a.I2, a.I3); }},
-    {"FISH EYE",       [](const TRaster& s, TRaster& w, const TEffectArgs& a) { FishEye(s, w, double(a.I1)); }},
-    {"SIMPLIFY",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Simplify(w, a.I1); }},
-    {"EQUALCOLORS",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { EqualColors(w, a.I1); }},
-    {"ZOOM",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { ZoomBlur(w, a.I1); }},
-    {"NEWSPAPER",      [](const TRaster&, TRaster& w, const TEffectArgs& a) { Newspaper(w, a.I2); }},
-    {"MOVE",           [](const TRaster&, TRaster& w, const TEffectArgs& a) { MotionBlur(w, a.I1, a.I2); }},
-    {"RADIAL",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { RadialBlur(w, a.I1); }},
-    {"TWIST",          [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Twist(s, w, a.I1); }},
-    {"REMOVENOISE",    [](const TRaster&, TRaster& w, const TEffectArgs& a) { RemoveNoise(w, a.I1); }},
-    {"OFFSET",         [](const TRaster&, TRaster& w, const TEffectArgs& a) { Offset(w, a.I1, a.I2); }},
-    {"SEAMLESS",       [](const TRaster&, TRaster& w, const TEffectArgs& a) { Seamless(w, std::uint8_t(a.I1 & 0xFF)); }},
+    {"COLOR NOISE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { ColorNoise(w, a.I1); },
+     {kRadius}},
+    {"MONO NOISE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { MonoNoise(w, a.I1); },
+     {kRadius}},
+    {"SPLIT BLUR", [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitBlur(w, a.I1); },
+     {kRadius}},
+    {"MOSAIC", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Mosaic(w, a.I1); },
+     {kRadius}},
+    {"SPLITLIGHT", [](const TRaster&, TRaster& w, const TEffectArgs& a) { SplitLight(w, a.I1); },
+     {kRadius}},
+    {"TRACE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Trace(w, a.I1); },
+     {kRadius}},
+    {"SOLORIZE", [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Solorize(s, w, a.I1); },
+     {kRadius}},
+    {"MARBLE", [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Marble(s, w, double(a.I1), a.I2, a.I3); },
+     {{"Scale", 0}, {"Turbulence", 0}, {"Style", 1}}},
+    {"POSTERIZE", [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Posterize(s, w, a.I1); },
+     {kRadius}},
+    {"ANTIALIAS", [](const TRaster&, TRaster& w, const TEffectArgs&) { Antialias(w); }},
+    {"GAUSSIANBLUR", [](const TRaster&, TRaster& w, const TEffectArgs& a) { GaussianBlur(w, a.P1); },
+     {kRadius}},
+    {"LIGHTNESS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Lightness(w, a.I1); },
+     {kRadius}},
+    {"THRESHOLD", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Threshold(w, a.I1); },
+     {kRadius}},
+    {"DARKNESS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Darkness(w, a.I1); },
+     {kRadius}},
+    {"SPRAY", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Spray(w, a.I1); },
+     {kRadius}},
+    {"GRAVURE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Gravure(w, a.I1, a.I2); },
+     {{"Blur", 0}, {"Thresold", 128}}},
+    {"TRIANGLES", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Triangles(w, a.I1); },
+     {kRadius}},
+    {"CANVAS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { CanvasTexture(w, a.I1, a.I2); },
+     {{"Relief", 140}, {"Size", 2}}},
+    {"GLASS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Glass(w, a.I1, a.I2); },
+     {{"Broken", 10}, {"Size", 6}}},
+    {"RIPPLERANDOM", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleRandom(w, a.I1); },
+     {kRadius}},
+    {"RIPPLETOOTH", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTooth(w, a.I1); },
+     {kRadius}},
+    {"RIPPLETRIANGLE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RippleTriangle(w, a.I1); },
+     {kRadius}},
+    {"MASKMANDELBROT", [](const TRaster&, TRaster& w, const TEffectArgs& a) { MaskMandelbrot(w, a.I1); },
+     {kRadius}},
+    {"WAVE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Wave(w, a.I1, a.I2, a.I3); },
+     {{"Amount", 0}, {"Inference", 0}, {"Style", 0}}},
+    {"HSB", [](const TRaster&, TRaster& w, const TEffectArgs& a) { HueSaturationBrightness(w, a.I1, a.I2, a.I3); },
+     {{"Hue", 128}, {"Saturation", 128}, {"Brightness", 128}}},
+    {"FISH EYE", [](const TRaster& s, TRaster& w, const TEffectArgs& a) { FishEye(s, w, double(a.I1)); },
+     {kRadius}},
+    {"SIMPLIFY", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Simplify(w, a.I1); },
+     {kRadius}},
+    {"EQUALCOLORS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { EqualColors(w, a.I1); },
+     {kRadius}},
+    {"ZOOM", [](const TRaster&, TRaster& w, const TEffectArgs& a) { ZoomBlur(w, a.I1); },
+     {kRadius}},
+    {"NEWSPAPER", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Newspaper(w, a.I2); },
+     {{"Thresold", 128}, {"Size", 2}}},
+    {"MOVE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { MotionBlur(w, a.I1, a.I2); },
+     {{"Amount", 5}, {"Angle", 0, true}}},
+    {"RADIAL", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RadialBlur(w, a.I1); },
+     {kRadius}},
+    {"TWIST", [](const TRaster& s, TRaster& w, const TEffectArgs& a) { Twist(s, w, a.I1); },
+     {kRadius}},
+    {"REMOVENOISE", [](const TRaster&, TRaster& w, const TEffectArgs& a) { RemoveNoise(w, a.I1); },
+     {{"Intensity", 30}}},
+    {"OFFSET", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Offset(w, a.I1, a.I2); },
+     {{"Dx", 0}, {"Dy", 0}}},
+    {"SEAMLESS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Seamless(w, std::uint8_t(a.I1 & 0xFF)); },
+     {{"Depth", 0}}},
 };
 // clang-format on
 
@@ -111,6 +158,108 @@ std::vector<std::string> NamedEffectKeys() {
     std::vector<std::string> keys;
     for (const TEffectEntry& e : kEffectTable) keys.emplace_back(e.Key);
     return keys;
+}
+
+std::string TEffectParam::Description() const { return Caption + ":" + std::to_string(Default); }
+
+const std::vector<TNamedEffectInfo>& NamedEffectInfos() {
+    static const std::vector<TNamedEffectInfo> infos = [] {
+        std::vector<TNamedEffectInfo> v;
+        for (const TEffectEntry& e : kEffectTable) {
+            TNamedEffectInfo info;
+            info.Key = e.Key;
+            for (const TParamSpec& p : e.Params) {
+                if (!p.Caption) break;
+                TEffectParam param;
+                param.Caption = p.Caption;
+                param.Default = p.Default;
+                param.Angle = p.Angle;
+                if (p.Angle) {
+                    param.Min = -179;
+                    param.Max = 179;
+                }
+                info.Params.push_back(std::move(param));
+            }
+            v.push_back(std::move(info));
+        }
+        return v;
+    }();
+    return infos;
+}
+
+const TNamedEffectInfo* FindNamedEffect(const std::string& name) {
+    const std::string key = UpperCase(name);
+    for (const TNamedEffectInfo& info : NamedEffectInfos())
+        if (info.Key == key) return &info;
+    return nullptr;
+}
+
+const std::vector<TFilterCommand>& FilterCommands() {
+    struct TRow {
+        const char* Menu;
+        const char* Title;
+        const char* History;  // nullptr: the title
+    };
+    // clang-format off
+    static const TRow kRows[] = {
+        // One shared handler: the hint is title and history name, "Radius:1" the description.
+        {"Filters|Blur/Sharpen|Gaussian Blur..",     "Gaussianblur",   nullptr},
+        {"Filters|Noise|Add Mono Noise..",           "Mono Noise",     nullptr},
+        {"Filters|Noise|Add Color Noise..",          "Color noise",    nullptr},
+        {"Filters|Blur/Sharpen|Split Blur..",        "Split Blur",     nullptr},
+        {"Filters|Stylize|Mosaic..",                 "Mosaic",         nullptr},
+        {"Filters|Render|Split Light..",             "SplitLight",     nullptr},
+        {"Filters|Stylize|Trace..",                  "Trace",          nullptr},
+        {"Filters|Stylize|Posterize..",              "Posterize",      nullptr},
+        {"Filters|Color|Solorize..",                 "Solorize",       nullptr},
+        {"Filters|Render|Lightness..",               "Lightness",      nullptr},
+        {"Filters|Render|Darkness..",                "Darkness",       nullptr},
+        {"Filters|Stylize|Spray..",                  "Spray",          nullptr},
+        {"Filters|Deformations|Triangles..",         "Triangles",      nullptr},
+        {"Filters|Deformations|Ripple Random..",     "RippleRandom",   nullptr},
+        {"Filters|Deformations|Ripple Triangle..",   "RippleTriangle", nullptr},
+        {"Filters|Deformations|Ripple Tooth..",      "RippleTooth",    nullptr},
+        {"Filters|Other|Mask Mandelbrot..",          "MaskMandelbrot", nullptr},
+        {"Filters|Deformations|Shake..",             "Shake",          nullptr},
+        {"Filters|Deformations|Shake Down..",        "ShakeDown",      nullptr},
+        {"Filters|Stylize|Simplify..",               "Simplify",       nullptr},
+        {"Filters|Deformations|Twist..",             "Twist",          nullptr},
+        {"Filters|Blur/Sharpen|Zoom Blur..",         "Zoom",           nullptr},
+        {"Filters|Deformations|Fish Eye..",          "Fish Eye",       nullptr},
+        {"Filters|Blur/Sharpen|Radial Blur..",       "Radial",         nullptr},
+        {"Filters|Color|Equal Colors..",             "EqualColors",    nullptr},
+        {"Filters|Stylize|Threshold..",              "Threshold",      nullptr},
+        // Commands with descriptions of their own.
+        {"Filters|Deformations|Wave 2..",            "Wave",           "Effect"},
+        {"Filters|Other|Offset..",                   "Offset",         "Effect"},
+        {"Filters|Other|Seamless..",                 "Seamless",       nullptr},
+        {"Filters|Blur/Sharpen|Wind Blur..",         "Move",           nullptr},
+        {"Filters|Render|Marble..",                  "Marble",         "Effect"},
+        {"Filters|Imitation|Gravure..",              "Gravure",        nullptr},
+        {"Filters|Imitation|Newspaper..",            "Newspaper",      nullptr},
+        {"Filters|Imitation|Canvas..",               "Canvas",         nullptr},
+        {"Filters|Imitation|Glass..",                "Glass",          nullptr},
+        {"Image|Adjust|Hue/Saturation/Lightness..",  "HSB",            nullptr},
+        {"Filters|Noise|Remove Noise..",             "RemoveNoise",    nullptr},
+    };
+    // clang-format on
+    static const std::vector<TFilterCommand> commands = [] {
+        std::vector<TFilterCommand> v;
+        for (const TRow& r : kRows) {
+            TFilterCommand c;
+            c.Menu = r.Menu;
+            c.Title = r.Title;
+            c.HistoryName = r.History ? r.History : r.Title;
+            if (const TNamedEffectInfo* info = FindNamedEffect(c.Title)) {
+                for (const TEffectParam& p : info->Params) c.Descriptions.push_back(p.Description());
+            } else {
+                c.Descriptions.push_back(TEffectParam{kRadius.Caption, kRadius.Default}.Description());
+            }
+            v.push_back(std::move(c));
+        }
+        return v;
+    }();
+    return commands;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,6 +37,44 @@ void ApplyNamedEffect(const std::string& name, TRaster& raster, double p1 = 0, d
 // Every key of the dispatcher, in the order they are compared.
 std::vector<std::string> NamedEffectKeys();
 
+// One parameter of a named effect as the filter dialog offers it: the control's caption,
+// its range, and the value it starts at. A default below the range (as in "Dx:0") is what
+// the description says; the dialog's control holds it at the range's minimum.
+struct TEffectParam {
+    std::string Caption;
+    int Default = 0;
+    int Min = 1;
+    int Max = 255;
+    bool Angle = false;  // picked with the angle dial instead of a value control
+    // "Caption:Default", the description the dialog reads ("Radius:1").
+    std::string Description() const;
+};
+
+// A row of the dispatcher's table with what the filter dialog and the command line need.
+struct TNamedEffectInfo {
+    std::string Key;
+    std::vector<TEffectParam> Params;  // p1, p2, ... in order; empty: the effect takes none
+};
+
+// Every row, in the order the keys are compared.
+const std::vector<TNamedEffectInfo>& NamedEffectInfos();
+// The row whose key equals the upper-cased name, or nullptr.
+const TNamedEffectInfo* FindNamedEffect(const std::string& name);
+
+// A menu command that opens the filter dialog: the menu path of its item, the dialog's
+// title (also the effect name handed to ApplyNamedEffect), the history entry's name and
+// the parameter descriptions. The descriptions come from the effect's row; a title that no
+// effect answers to ("Shake") gets the one "Radius:1" of the commands that share a handler.
+struct TFilterCommand {
+    std::string Menu;         // "Filters|Noise|Add Mono Noise.."
+    std::string Title;        // "Mono Noise"
+    std::string HistoryName;  // "Mono Noise"
+    std::vector<std::string> Descriptions;
+};
+
+// Every filter-dialog command, in menu order within each submenu.
+const std::vector<TFilterCommand>& FilterCommands();
+
 // Tone, colour, noise and smoothing effects (in place on the raster).
 void ColorNoise(TRaster& raster, int range);
 void MonoNoise(TRaster& raster, int range);

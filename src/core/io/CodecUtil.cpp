@@ -71,6 +71,51 @@ const std::uint8_t* TByteReader::Take(std::size_t n) {
     return p;
 }
 
+std::uint16_t TByteReader::U16BE() {
+    if (!Has(2)) Truncated();
+    const std::uint16_t v = std::uint16_t((FData[FPos] << 8) | FData[FPos + 1]);
+    FPos += 2;
+    return v;
+}
+
+std::uint32_t TByteReader::U32BE() {
+    if (!Has(4)) Truncated();
+    const std::uint32_t v = (std::uint32_t(FData[FPos]) << 24) | (std::uint32_t(FData[FPos + 1]) << 16) |
+                            (std::uint32_t(FData[FPos + 2]) << 8) | std::uint32_t(FData[FPos + 3]);
+    FPos += 4;
+    return v;
+}
+
+void PutU16BE(TBytes& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
+}
+
+void PutU32BE(TBytes& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+bool ExactPalette(const TRaster& raster, int maxColours, std::vector<std::uint8_t>& indices,
+                  std::vector<std::uint8_t>& paletteBGR) {
+    const std::size_t n = std::size_t(raster.Width()) * std::size_t(raster.Height());
+    indices.assign(n, 0);
+    paletteBGR.clear();
+    std::unordered_map<std::uint32_t, int> seen;
+    const std::uint8_t* c = raster.Data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t key = std::uint32_t(c[3 * i]) | (std::uint32_t(c[3 * i + 1]) << 8) |
+                                  (std::uint32_t(c[3 * i + 2]) << 16);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (int(seen.size()) == maxColours) return false;
+            it = seen.emplace(key, int(seen.size())).first;
+            paletteBGR.insert(paletteBGR.end(), c + 3 * i, c + 3 * i + 3);
+        }
+        indices[i] = std::uint8_t(it->second);
+    }
+    return true;
+}
+
 void PutU16LE(TBytes& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v));
     out.push_back(std::uint8_t(v >> 8));
@@ -217,6 +262,26 @@ void ApplyIccProfile(TRaster& raster, const TBytes& profile) {
             cmsDoTransform(t.get(), grey.data(), row, cmsUInt32Number(raster.Width()));
         }
     }
+}
+
+TProfiledPicture::TProfiledPicture(const TLayerBitmap& bitmap, const TBytes& profile) : FSource(bitmap) {
+    if (profile.empty() || bitmap.Empty()) return;
+    cmsSetLogErrorHandler(&SilenceLcms);
+    std::unique_ptr<void, TProfileCloser> out(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    if (!out || cmsGetColorSpace(out.get()) != cmsSigRgbData) return;
+    char description[256] = {};
+    cmsGetProfileInfoASCII(out.get(), cmsInfoDescription, "en", "US", description, sizeof description);
+    if (!std::strstr(description, "sRGB")) {
+        std::unique_ptr<void, TProfileCloser> srgb(cmsCreate_sRGBProfile());
+        std::unique_ptr<void, TTransformCloser> t(
+            cmsCreateTransform(srgb.get(), TYPE_BGR_8, out.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
+        if (!t) return;  // a profile that cannot take colours is not embedded
+        FConverted = std::make_unique<TLayerBitmap>(bitmap);
+        for (int y = 0; y < FConverted->Height(); ++y)
+            cmsDoTransform(t.get(), FConverted->Colour.Row(y), FConverted->Colour.Row(y),
+                           cmsUInt32Number(FConverted->Width()));
+    }
+    FProfile = profile;
 }
 
 TCmykTransform::TCmykTransform(const TBytes& profile, bool inverted) {

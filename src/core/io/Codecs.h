@@ -4,6 +4,7 @@
 // ReadPicture puts the file name in front.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     std::uint16_t U16LE();
     std::uint32_t U32LE();
     std::int32_t S32LE() { return std::int32_t(U32LE()); }
+    std::uint16_t U16BE();
+    std::uint32_t U32BE();
+    std::int32_t S32BE() { return std::int32_t(U32BE()); }
     const std::uint8_t* Take(std::size_t n);
     [[noreturn]] void Truncated() const;
 
@@ -83,6 +87,13 @@ private:
 
 void PutU16LE(TBytes& out, std::uint32_t v);
 void PutU32LE(TBytes& out, std::uint32_t v);
+void PutU16BE(TBytes& out, std::uint32_t v);
+void PutU32BE(TBytes& out, std::uint32_t v);
+
+// An exact palette of at most maxColours opaque colours (blue, green, red triples) and one
+// index per pixel; false when the picture has more colours.
+bool ExactPalette(const TRaster& raster, int maxColours, std::vector<std::uint8_t>& indices,
+                  std::vector<std::uint8_t>& paletteBGR);
 
 bool HasTransparency(const TLayerBitmap& bitmap);
 
@@ -100,6 +111,23 @@ TPalettedImage ReducePalette(const TLayerBitmap& bitmap, int colours, bool keepA
 // Colour profiles: converts the colour in place from the embedded profile to sRGB. Profiles
 // that cannot be read, or that do not fit the pixels, are ignored.
 void ApplyIccProfile(TRaster& raster, const TBytes& profile);
+
+// Writing with a colour profile (TWriteOptions::IccProfile): the pixels the program holds are
+// sRGB, so an RGB profile is embedded and the colours converted to it; a profile describing
+// sRGB is embedded as it is (reading skipped it too). Profiles that cannot be read or are
+// not RGB profiles (grey, CMYK: the pixels were converted from them when read) are dropped:
+// Profile is then empty and Bitmap the picture unchanged.
+class TProfiledPicture {
+public:
+    TProfiledPicture(const TLayerBitmap& bitmap, const TBytes& profile);
+    const TLayerBitmap& Bitmap() const { return FConverted ? *FConverted : FSource; }
+    const TBytes& Profile() const { return FProfile; }
+
+private:
+    const TLayerBitmap& FSource;
+    std::unique_ptr<TLayerBitmap> FConverted;
+    TBytes FProfile;
+};
 
 // Converts rows of CMYK samples to sRGB through an embedded CMYK profile. Empty (Valid()
 // false) when the profile cannot be read or is not a CMYK profile.
@@ -127,6 +155,22 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeIco(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeWebp(const std::uint8_t* data, std::size_t size);
+TDecoded DecodePcx(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeDcx(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeTga(const std::uint8_t* data, std::size_t size);
+TDecoded DecodePnm(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeWbmp(const std::uint8_t* data, std::size_t size);
+TDecoded DecodePsd(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeRaw(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeDicom(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeEmf(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeXcf(const std::uint8_t* data, std::size_t size);
+
+// The largest embedded preview of a camera RAW file, decoded (JPEG or bitmap previews), for
+// the picture browser; throws EDecodeError when the file has none.
+TPictureImage DecodeRawThumbnail(const std::uint8_t* data, std::size_t size);
 
 // The BMP pixel data of a DIB (header and following data, no file header) as icons hold it.
 // heightIsDoubled: the header's height counts the colour rows and the AND mask rows.
@@ -141,5 +185,17 @@ TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions&
 TBytes EncodeIco(const std::vector<TPictureImage>& images, const TWriteOptions& options, bool cursor);
 TBytes EncodeJpeg2000(const TLayerBitmap& bitmap, const TWriteOptions& options, bool codestream);
 TBytes EncodeWebp(const TLayerBitmap& bitmap, const TWriteOptions& options);
+TBytes EncodePcx(const TLayerBitmap& bitmap);
+// One page per image.
+TBytes EncodeDcx(const std::vector<TPictureImage>& images);
+// RLE-compressed true colour, with alpha when any pixel is not opaque.
+TBytes EncodeTga(const TLayerBitmap& bitmap);
+// ext picks the kind: ".pbm" black and white, ".pgm" grey, ".ppm" colour, ".pxm" the
+// smallest of the three that keeps the picture. Raw (binary) samples.
+TBytes EncodePnm(const TLayerBitmap& bitmap, const std::string& ext);
+TBytes EncodeWbmp(const TLayerBitmap& bitmap);
+// Layered 8-bit RGB Photoshop file. images: an optional first image without Layer (the
+// merged picture; recognised when the next image has a Layer), then the layers bottom first.
+TBytes EncodePsd(const std::vector<TPictureImage>& images);
 
 } // namespace lumivra::io

@@ -127,8 +127,13 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodeJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options) {
-    if (bitmap.Empty()) throw ELumivraError("cannot write an empty picture");
+TBytes EncodeJpeg(const TLayerBitmap& source, const TWriteOptions& options) {
+    if (source.Empty()) throw ELumivraError("cannot write an empty picture");
+    // An RGB colour profile goes only with colour written as RGB or YCbCr.
+    const bool rgbOut = options.JpegColourSpace == TJpegColourSpace::RGB ||
+                        options.JpegColourSpace == TJpegColourSpace::YCbCr;
+    const TProfiledPicture profiled(source, rgbOut ? options.IccProfile : TBytes());
+    const TLayerBitmap& bitmap = profiled.Bitmap();
     TCompressGuard g;
     jpeg_error_mgr err{};
     g.Info.err = jpeg_std_error(&err);
@@ -156,6 +161,8 @@ TBytes EncodeJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options) {
     g.Info.optimize_coding = options.JpegOptimizeHuffman ? TRUE : FALSE;
     if (options.JpegProgressive) jpeg_simple_progression(&g.Info);
     jpeg_start_compress(&g.Info, TRUE);
+    if (!profiled.Profile().empty())
+        jpeg_write_icc_profile(&g.Info, profiled.Profile().data(), unsigned(profiled.Profile().size()));
     std::vector<std::uint8_t> line(cmyk ? std::size_t(w) * 4 : 0);
     while (g.Info.next_scanline < g.Info.image_height) {
         const int y = int(g.Info.next_scanline);

@@ -4,6 +4,7 @@
 // gives a message naming the format instead of "unknown".
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ struct TPictureFormat {
     std::string Name;                      // short name shown by "info": "PNG", "JPEG", ...
     std::string Description;               // "Portable Network Graphics"
     std::vector<std::string> Extensions;   // lower case, with the dot
-    bool MultiImage = false;               // holds several images (icon, GIF, TIFF)
+    bool MultiImage = false;               // holds several images (icon, GIF, TIFF, DCX pages,
+                                           // Photoshop layers, DICOM and video frames)
     io::TDecoded (*Decode)(const std::uint8_t* data, std::size_t size) = nullptr;
     // Encodes the images (single-image formats get exactly one); ext is the lower-case
     // extension of the target, for formats with variants.
@@ -52,6 +54,17 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
 int PictureImageCount(const std::string& path);
 bool IsAnimatedGif(const std::string& path);
 int GifFrameDelay(const std::string& path);
+
+// The preview a camera RAW file carries (for browsing folders quickly); nothing for other
+// formats or when the file has none. Damaged files raise "<path>: <problem>".
+std::optional<TPictureImage> ReadEmbeddedThumbnail(const std::string& path);
+
+// Whether a format writes every layer of a picture (as layers or pages) rather than the
+// flattened picture: Photoshop and multi-page PCX.
+bool FormatKeepsLayers(const std::string& path);
+
+// Whether the file name's extension names a video format (its frames open as an animation).
+bool IsVideoFormat(const std::string& path);
 
 // The icon depth offered first for an image: by its number of distinct colours c (counted
 // at 24 bits), 1 for c <= 1, 4 for up to 16, 8 for up to 256, else 32 (24 is never offered).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/io/Metadata.h"
 #include "core/io/PictureFormats.h"
 #include "core/pixels/RasterOps.h"
 
@@ -39,40 +41,61 @@ TBytes EncodeIcoAll(const std::vector<TPictureImage>& images, const TWriteOption
 TBytes EncodeCurAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
     return io::EncodeIco(images, options, true);
 }
+TBytes EncodePcxFirst(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string&) {
+    return io::EncodePcx(images.at(0).Bitmap);
+}
+TBytes EncodeDcxAll(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string&) {
+    return io::EncodeDcx(images);
+}
+TBytes EncodeTgaFirst(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string&) {
+    return io::EncodeTga(images.at(0).Bitmap);
+}
+TBytes EncodePnmFirst(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string& ext) {
+    return io::EncodePnm(images.at(0).Bitmap, ext);
+}
+TBytes EncodeWbmpFirst(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string&) {
+    return io::EncodeWbmp(images.at(0).Bitmap);
+}
+TBytes EncodePsdAll(const std::vector<TPictureImage>& images, const TWriteOptions&, const std::string&) {
+    return io::EncodePsd(images);
+}
+
 TBytes EncodeJp2(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string& ext) {
     return io::EncodeJpeg2000(images.at(0).Bitmap, options, ext != ".jp2");
 }
 
+// The formats in the order of the Open dialog's list. The private formats of the original
+// program (.iev vector objects, .lyr layers, .all layers and objects) have no public
+// description and are not listed.
 std::vector<TPictureFormat> BuiltInFormats() {
     return {
         {"TIFF", "TIFF Bitmap", {".tif", ".tiff", ".fax", ".g3n", ".g3f", ".xif"}, true, &io::DecodeTiff, &EncodeTiffAll},
         {"GIF", "CompuServe Bitmap", {".gif"}, true, &io::DecodeGif, &EncodeGifAll},
         {"JPEG", "JPEG Bitmap", {".jpg", ".jpeg", ".jpe", ".jif"}, false, &io::DecodeJpeg, &EncodeFirst<&io::EncodeJpeg>},
-        {"PCX", "PaintBrush", {".pcx"}, false, nullptr, nullptr},
+        {"PCX", "PaintBrush", {".pcx"}, false, &io::DecodePcx, &EncodePcxFirst},
         {"BMP", "Windows Bitmap", {".bmp", ".dib", ".rle"}, false, &io::DecodeBmp, &EncodeFirst<&io::EncodeBmp>},
         {"ICO", "Windows Icon", {".ico"}, true, &io::DecodeIco, &EncodeIcoAll},
         {"CUR", "Windows Cursor", {".cur"}, true, &io::DecodeIco, &EncodeCurAll},
         {"PNG", "Portable Network Graphics", {".png"}, false, &io::DecodePng, &EncodeFirst<&io::EncodePng>},
-        {"DICOM", "DICOM Bitmap", {".dcm", ".dic", ".dicom"}, false, nullptr, nullptr},
-        {"WMF", "Windows Metafile", {".wmf"}, false, nullptr, nullptr},
-        {"EMF", "Enhanced Windows Metafile", {".emf"}, false, nullptr, nullptr},
-        {"TGA", "Targa Bitmap", {".tga", ".targa", ".vda", ".icb", ".vst", ".pix"}, false, nullptr, nullptr},
-        {"PNM", "Portable Pixmap, GrayMap, BitMap", {".pxm", ".ppm", ".pgm", ".pbm"}, false, nullptr, nullptr},
-        {"WBMP", "Wireless Bitmap", {".wbmp"}, false, nullptr, nullptr},
+        {"DICOM", "DICOM Bitmap", {".dcm", ".dic", ".dicom"}, true, &io::DecodeDicom, nullptr},
+        {"WMF", "Windows Metafile", {".wmf"}, false, &io::DecodeWmf, nullptr},
+        {"EMF", "Enhanced Windows Metafile", {".emf"}, false, &io::DecodeEmf, nullptr},
+        {"TGA", "Targa Bitmap", {".tga", ".targa", ".vda", ".icb", ".vst", ".pix"}, false, &io::DecodeTga, &EncodeTgaFirst},
+        {"PNM", "Portable Pixmap, GrayMap, BitMap", {".pxm", ".ppm", ".pgm", ".pbm"}, false, &io::DecodePnm, &EncodePnmFirst},
+        {"WBMP", "Wireless Bitmap", {".wbmp"}, false, &io::DecodeWbmp, &EncodeWbmpFirst},
         {"JP2", "JPEG2000", {".jp2"}, false, &io::DecodeJpeg2000, &EncodeJp2},
         {"J2K", "JPEG2000 Code Stream", {".j2k", ".jpc", ".j2c"}, false, &io::DecodeJpeg2000, &EncodeJp2},
-        {"DCX", "Multipage PCX", {".dcx"}, true, nullptr, nullptr},
+        {"DCX", "Multipage PCX", {".dcx"}, true, &io::DecodeDcx, &EncodeDcxAll},
         {"RAW", "Camera RAW",
          {".crw", ".cr2", ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw", ".dcr", ".sr2"},
-         false, nullptr, nullptr},
-        {"PSD", "Photoshop PSD", {".psd"}, false, nullptr, nullptr},
-        {"IEV", "Vectorial objects", {".iev"}, false, nullptr, nullptr},
-        {"LYR", "Layers", {".lyr"}, false, nullptr, nullptr},
-        {"ALL", "Layers and objects", {".all"}, false, nullptr, nullptr},
-        {"AVI", "Video for Windows", {".avi"}, false, nullptr, nullptr},
-        {"MPEG", "Mpeg", {".mpeg", ".mpg"}, false, nullptr, nullptr},
-        {"WMV", "Windows Media Video", {".wmv"}, false, nullptr, nullptr},
+         false, &io::DecodeRaw, nullptr},
+        {"PSD", "Photoshop PSD", {".psd", ".pdd"}, true, &io::DecodePsd, &EncodePsdAll},
+        {"AVI", "Video for Windows", {".avi"}, true, &io::DecodeVideo, nullptr},
+        {"MPEG", "Mpeg", {".mpeg", ".mpg"}, true, &io::DecodeVideo, nullptr},
+        {"WMV", "Windows Media Video", {".wmv"}, true, &io::DecodeVideo, nullptr},
         {"WEBP", "WebP", {".webp"}, false, &io::DecodeWebp, &EncodeFirst<&io::EncodeWebp>},
+        // Registered as a file association of the editor, not in the Open list.
+        {"XCF", "GIMP Image", {".xcf"}, true, &io::DecodeXcf, nullptr},
     };
 }
 
@@ -103,6 +126,17 @@ const TPictureFormat* SniffFormat(const std::uint8_t* d, std::size_t n) {
     else if (n >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(d + 8, d + 12, "WEBP")) name = "WEBP";
     else if (starts({0, 0, 0, 0x0C, 'j', 'P', ' ', ' '})) name = "JP2";
     else if (starts({0xFF, 0x4F, 0xFF, 0x51})) name = "J2K";
+    else if (starts({'8', 'B', 'P', 'S'})) name = "PSD";
+    else if (starts({'g', 'i', 'm', 'p', ' ', 'x', 'c', 'f', ' '})) name = "XCF";
+    else if (starts({0xB1, 0x68, 0xDE, 0x3A})) name = "DCX";
+    else if (n >= 132 && std::equal(d + 128, d + 132, "DICM")) name = "DICOM";
+    else if (starts({0xD7, 0xCD, 0xC6, 0x9A}) || starts({1, 0, 9, 0}) || starts({2, 0, 9, 0})) name = "WMF";
+    else if (n >= 44 && starts({1, 0, 0, 0}) && std::equal(d + 40, d + 44, " EMF")) name = "EMF";
+    else if (n >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' && std::isspace(d[2])) name = "PNM";
+    else if (n >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(d + 8, d + 12, "AVI ")) name = "AVI";
+    else if (starts({0, 0, 1, 0xBA}) || starts({0, 0, 1, 0xB3})) name = "MPEG";
+    else if (starts({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11})) name = "WMV";
+    else if (n >= 128 && d[0] == 0x0A && d[1] <= 5 && d[2] <= 1 && (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8)) name = "PCX";
     if (!name) return nullptr;
     for (const auto& f : Registry())
         if (f.Name == name) return &f;
@@ -145,7 +179,7 @@ const TPictureFormat* FindPictureFormat(const std::string& path) {
 std::vector<TFileFilter> OpenDialogFilters() {
     const std::string common =
         "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;"
-        "*.crw;*.psd;*.iev;*.lyr;*.all;*.avi;*.mpg;*.wmv";
+        "*.crw;*.psd;*.avi;*.mpg;*.wmv";
     return {
         {"Common Graphic Files (" + common + ")", common},
         {"All Files (*.*)", "*.*"},
@@ -169,9 +203,6 @@ std::vector<TFileFilter> OpenDialogFilters() {
         {"Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
          "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"},
         {"Photoshop PSD (*.psd)", "*.psd"},
-        {"Vectorial objects (*.iev)", "*.iev"},
-        {"Layers (*.lyr)", "*.lyr"},
-        {"Layers and objects (*.all)", "*.all"},
         {"Видео для Windows (*.avi)", "*.avi"},
         {"Mpeg (*.mpeg;*.mpg)", "*.mpeg;*.mpg"},
         {"Windows Media Video (*.wmv)", "*.wmv"},
@@ -274,7 +305,15 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
             throw ELumivraError(FileError(path, "the picture's alpha channel does not match its size"));
     }
     try {
-        return format->Encode(images, options, LowerExtension(path));
+        std::vector<std::uint8_t> bytes = format->Encode(images, options, LowerExtension(path));
+        // The EXIF data kept from the file the picture came from, true for what is written.
+        if (!options.Exif.empty() &&
+            (format->Name == "JPEG" || format->Name == "PNG" || format->Name == "TIFF" || format->Name == "WEBP")) {
+            const TLayerBitmap& first = images.front().Bitmap;
+            const std::vector<std::uint8_t> exif = ExifForSaving(options.Exif, first.Width(), first.Height());
+            if (!exif.empty()) bytes = EmbedExif(bytes, exif);
+        }
+        return bytes;
     } catch (const ELumivraError& e) {
         throw ELumivraError(FileError(path, e.what()));
     } catch (const std::bad_alloc&) {
@@ -337,6 +376,32 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 void WritePicture(const std::string& path, const std::vector<TPictureImage>& images, const TWriteOptions& options) {
     WriteFileAtomically(path, EncodePicture(path, images, options));
+}
+
+std::optional<TPictureImage> ReadEmbeddedThumbnail(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    if (!format || format->Name != "RAW") return std::nullopt;
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    try {
+        return io::DecodeRawThumbnail(bytes.data(), bytes.size());
+    } catch (const ESizeError& e) {
+        throw ESizeError(FileError(path, e.what()));
+    } catch (const ELumivraError& e) {
+        if (std::string_view(e.what()) == "the camera RAW file has no preview") return std::nullopt;
+        throw ELumivraError(FileError(path, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw ESizeError(FileError(path, "not enough memory to read the preview"));
+    }
+}
+
+bool FormatKeepsLayers(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    return format && (format->Name == "PSD" || format->Name == "DCX");
+}
+
+bool IsVideoFormat(const std::string& path) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    return format && format->Decode == &io::DecodeVideo;
 }
 
 int PresetIconDepth(const TRaster& image) {

@@ -5,6 +5,7 @@
 // The format is chosen by the file name's extension (any letter case). Multi-image formats
 // (icon, GIF, TIFF, animated WebP) give one TPictureImage per image, in file order.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,31 @@
 
 namespace lumivra {
 
+// How an image of a layered file sits in its picture: the layer's name, offset, flags and
+// blend mode (an index of the layer blend modes, 0 = Normal).
+struct TPictureLayer {
+    std::string Name;
+    int Left = 0;
+    int Top = 0;
+    bool Visible = true;
+    int Opacity = 255;  // 0..255
+    int BlendMode = 0;
+};
+
 // One image of a file: colour plus alpha (255 opaque) and, for animation frames, the delay
 // before the next frame in milliseconds (0 for still pictures).
+//
+// Files whose images are layers or pages of one picture (Photoshop layers, multi-page PCX,
+// DICOM and video frames) give every image a Layer; the editor opens each as a layer with
+// those properties. Writers of layered files read Layer from the images they are given (an
+// image without one counts as a plain layer named by its position).
 struct TPictureImage {
     TLayerBitmap Bitmap;
     int DelayMs = 0;
+    std::optional<TPictureLayer> Layer = std::nullopt;
+    // A remark of the reader about the file as a whole, carried by the first image (a video
+    // tells how many of its frames were taken); empty for most files.
+    std::string Note = {};
 };
 
 enum class TJpegColourSpace { RGB, Grey, YCbCr, CMYK, YCbCrK };
@@ -49,6 +70,14 @@ struct TWriteOptions {
     // WebP
     int WebpQuality = 80;                 // 1..100
     bool WebpLossless = false;
+    // What the file the picture came from held besides its pixels, written back by the JPEG,
+    // PNG, TIFF and WebP writers (a document opened from a file keeps them here):
+    // the embedded colour profile (the pixels are converted from sRGB to it; see
+    // io::TProfiledPicture) and the EXIF data as a TIFF-structured block ("II*" or "MM*"),
+    // written with exiv2 with the orientation, the pixel size and the thumbnail made true
+    // for the picture written (core/io/Metadata.h).
+    std::vector<std::uint8_t> IccProfile;
+    std::vector<std::uint8_t> Exif;
 };
 
 // Reads every image of the file (format chosen by extension, any letter case).

@@ -134,8 +134,10 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodePng(const TLayerBitmap& bitmap, const TWriteOptions& options) {
-    if (bitmap.Empty()) throw ELumivraError("cannot write an empty picture");
+TBytes EncodePng(const TLayerBitmap& source, const TWriteOptions& options) {
+    if (source.Empty()) throw ELumivraError("cannot write an empty picture");
+    const TProfiledPicture profiled(source, options.IccProfile);
+    const TLayerBitmap& bitmap = profiled.Bitmap();
     TWriteGuard g;
     g.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngWriteError, &PngWarning);
     if (!g.Png) throw ELumivraError("out of memory");
@@ -200,6 +202,12 @@ TBytes EncodePng(const TLayerBitmap& bitmap, const TWriteOptions& options) {
         } else {
             rowBytes = bitmap.Colour.Stride();
         }
+    }
+    if (!profiled.Profile().empty()) {
+        // libpng checks the profile against the picture; a doubt is a warning, not a failure.
+        png_set_benign_errors(g.Png, 1);
+        png_set_iCCP(g.Png, g.Info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profiled.Profile().data(),
+                     png_uint_32(profiled.Profile().size()));
     }
     png_write_info(g.Png, g.Info);
     for (int y = 0; y < h; ++y) {

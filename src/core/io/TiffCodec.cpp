@@ -217,7 +217,7 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions&) {
+TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions& options) {
     if (images.empty()) throw ELumivraError("there is no picture to save");
     InstallHandlers();
     TBytes bytes;
@@ -229,7 +229,8 @@ TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions&
     auto fail = [](const char* what) { throw ELumivraError(std::string("cannot write TIFF: ") + what + " " + GTiffError); };
     const int pages = int(images.size());
     for (int k = 0; k < pages; ++k) {
-        const TLayerBitmap& b = images[std::size_t(k)].Bitmap;
+        const TProfiledPicture profiled(images[std::size_t(k)].Bitmap, options.IccProfile);
+        const TLayerBitmap& b = profiled.Bitmap();
         const bool alpha = HasTransparency(b);
         const int spp = alpha ? 4 : 3;
         TIFFSetField(g.Tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(b.Width()));
@@ -245,6 +246,8 @@ TBytes EncodeTiff(const std::vector<TPictureImage>& images, const TWriteOptions&
         TIFFSetField(g.Tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(g.Tif, TIFFTAG_XRESOLUTION, 72.0f);
         TIFFSetField(g.Tif, TIFFTAG_YRESOLUTION, 72.0f);
+        if (!profiled.Profile().empty())
+            TIFFSetField(g.Tif, TIFFTAG_ICCPROFILE, std::uint32_t(profiled.Profile().size()), profiled.Profile().data());
         if (alpha) {
             const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
             TIFFSetField(g.Tif, TIFFTAG_EXTRASAMPLES, 1, extra);

@@ -3,6 +3,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +81,9 @@ TDecoded DecodeWebp(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodeWebp(const TLayerBitmap& bitmap, const TWriteOptions& options) {
+TBytes EncodeWebp(const TLayerBitmap& source, const TWriteOptions& options) {
+    const TProfiledPicture profiled(source, options.IccProfile);
+    const TLayerBitmap& bitmap = profiled.Bitmap();
     const int w = bitmap.Width(), h = bitmap.Height();
     if (w > WEBP_MAX_DIMENSION || h > WEBP_MAX_DIMENSION)
         throw ELumivraError("the picture is too large for a WebP file (at most 16383 pixels a side)");
@@ -102,6 +105,20 @@ TBytes EncodeWebp(const TLayerBitmap& bitmap, const TWriteOptions& options) {
     }
     TBytes out(encoded, encoded + size);
     WebPFree(encoded);
+    if (!profiled.Profile().empty()) {
+        // The profile goes into an ICCP chunk (the mux turns the file into the extended form).
+        const WebPData image{out.data(), out.size()};
+        std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxCreate(&image, 1), &WebPMuxDelete);
+        const WebPData icc{profiled.Profile().data(), profiled.Profile().size()};
+        WebPData assembled{nullptr, 0};
+        if (!mux || WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK ||
+            WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) {
+            WebPDataClear(&assembled);
+            throw ELumivraError("cannot write the colour profile into the WebP file");
+        }
+        out.assign(assembled.bytes, assembled.bytes + assembled.size);
+        WebPDataClear(&assembled);
+    }
     return out;
 }
 

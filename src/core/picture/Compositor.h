@@ -22,17 +22,35 @@
 
 namespace lumivra {
 
-// Composites area (picture pixels; the parts outside 0..width-1, 0..height-1 of the picture
-// show the background too) into dst. dst points at the word for (area.Left, area.Top);
-// dstStride is the distance between rows in words (at least area.Width()). background is a
-// TColor (0x00BBGGRR).
+// What shows through transparent pixels: a plain colour, or the photo-like checkerboard of
+// light grey and white squares of CheckerCell picture pixels (fixed to the picture, the
+// square at 0, 0 light grey), as photo editors show transparency.
+struct TCompositeBackground {
+    TColor Colour = 0;
+    bool Checker = false;
+};
+constexpr int kCheckerCell = 8;
+constexpr std::uint32_t kCheckerLight = 0xFFFFFFFFu;  // white
+constexpr std::uint32_t kCheckerDark = 0xFFCCCCCCu;   // light grey
+
+// The extent the picture occupies on the canvas: from (0, 0) to the farthest right and
+// bottom edge of any layer (at least layer 0's size). Parts of layers moved to negative
+// offsets lie outside it.
+TRect PictureExtent(const TLayerStack& layers);
+
+// Composites area (picture pixels; the parts outside the picture's extent show the
+// background too) into dst. dst points at the word for (area.Left, area.Top); dstStride is
+// the distance between rows in words (at least area.Width()). background is a TColor
+// (0x00BBGGRR).
 void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* dst,
                    std::ptrdiff_t dstStride, TColor background);
+void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* dst,
+                   std::ptrdiff_t dstStride, const TCompositeBackground& background);
 
 // The composite as a 24-bit-plus-alpha bitmap of the picture's size (layer 0's size), what
-// a single-image file receives: every visible layer drawn in turn onto a copy of layer 0
-// (layer 0's own alpha kept, then the union of coverages). Layer 0 is copied even when it
-// is hidden, and its own opacity does not apply (it has nothing below it).
+// a single-image file receives: FlattenVisible, the same picture "Flattern image" makes, so
+// a file shows what the picture shows (a hidden layer 0 is left out, its opacity limits its
+// alpha).
 TLayerBitmap FlattenForSaving(const TLayerStack& layers);
 
 // Sets how many threads CompositeRect may use (0 = the machine's cores, the default).

@@ -9,12 +9,17 @@ namespace lumivra {
 
 class TPicSheet;
 
+enum class TAnswer { Yes, No, Cancel };
+
 class IDocumentHost {
 public:
     virtual ~IDocumentHost() = default;
 
     // A confirmation with Yes and No; true = Yes.
     virtual bool Confirm(const std::string& text) = 0;
+    // A question with Yes, No and Cancel (closing a changed picture); Esc or closing the box
+    // answers Cancel. Hosts without a Cancel answer through Confirm.
+    virtual TAnswer AskYesNoCancel(const std::string& text) { return Confirm(text) ? TAnswer::Yes : TAnswer::No; }
     // A notice with OK only.
     virtual void Notice(const std::string& text) = 0;
     // The save dialog, proposing a file name; title is "Save File" for "Save" of a new

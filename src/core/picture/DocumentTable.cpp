@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "core/Errors.h"
+#include "core/io/PictureFormats.h"
+#include "core/picture/BlendModes.h"
 #include "core/picture/Compositor.h"
 #include "core/pixels/PixelMath.h"
 
@@ -16,14 +18,24 @@ const char* const kTooManyDocumentsMessage =
 TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
     Files.Read = [](const std::string& path) { return ReadPicture(path); };
     Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc) {
-        lumivra::WritePicture(path, {TPictureImage{picture, 0}}, doc.WriteOptions);
+        lumivra::WritePicture(path, ImagesForSaving(path, picture, doc), doc.WriteOptions);
     };
     Files.Exists = [](const std::string& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);
     };
     Files.ReadExif = [](const std::string& path) { return lumivra::ReadExif(path); };
+    Files.ReadMetadata = [](const std::string& path) { return ReadPictureMetadata(path); };
 }
+
+namespace {
+
+void KeepMetadata(TPicSheet& doc, TPictureMetadata metadata) {
+    doc.WriteOptions.IccProfile = std::move(metadata.IccProfile);
+    doc.WriteOptions.Exif = std::move(metadata.Exif);
+}
+
+} // namespace
 
 TDocumentTable::~TDocumentTable() = default;
 
@@ -101,10 +113,11 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
     try {
         images = Files.Read(name);
         if (Files.ReadExif) doc.Exif = Files.ReadExif(name);
+        if (Files.ReadMetadata) KeepMetadata(doc, Files.ReadMetadata(name));
         const std::string ext = UpperExtension(name);
         // The reader cannot tell an animation apart from a still GIF of several frames;
-        // a GIF with more than one frame counts as animated.
-        const bool animated = ext == ".GIF" && images.size() > 1;
+        // a GIF with more than one frame counts as animated, as does a video.
+        const bool animated = (ext == ".GIF" || IsVideoFormat(name)) && images.size() > 1;
         FinishOpening(doc, std::move(images), animated);
     } catch (...) {
         // A picture that cannot be read leaves no half-built document behind.
@@ -117,9 +130,10 @@ TPicSheet& TDocumentTable::OpenPicture(const std::string& name) {
 }
 
 TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated,
-                                      TExifData exif) {
+                                      TExifData exif, TPictureMetadata metadata) {
     TPicSheet& doc = BuildDocument(name);
     doc.Exif = std::move(exif);
+    KeepMetadata(doc, std::move(metadata));
     try {
         FinishOpening(doc, std::move(images), animated);
     } catch (...) {
@@ -135,15 +149,31 @@ TPicSheet& TDocumentTable::OpenImages(const std::string& name, std::vector<TOpen
 void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated) {
     if (images.empty() || images[0].Bitmap.Empty()) throw ELumivraError("The file holds no picture: " + doc.FileName);
     const std::string ext = UpperExtension(doc.FileName);
-    const bool multi = IsMultiImageExtension(ext);
-    if (!multi) images.resize(1);
+    // Layered files (Photoshop layers, DCX pages, DICOM and video frames) name their layers.
+    const bool layered = images[0].Layer.has_value();
+    const bool multi = IsMultiImageExtension(ext) || layered;
+    if (!multi) {
+        images.resize(1);
+        // Cameras store pictures sideways and say so: the program holds them upright (and a
+        // save writes orientation 1).
+        ApplyExifOrientation(images[0].Bitmap, ExifOrientation(doc.WriteOptions.Exif));
+    }
     const int lastDelay = images.back().DelayMs;
+    const std::string note = images[0].Note;
     TLayerStack& layers = doc.Pic.Layers;
     layers = TLayerStack();
     for (std::size_t i = 0; i < images.size(); ++i) {
         TLayer layer;
         layer.Bitmap = std::move(images[i].Bitmap);
-        if (!multi)
+        if (images[i].Layer) {
+            const TPictureLayer& info = *images[i].Layer;
+            layer.Name = info.Name;
+            layer.PosX = info.Left;
+            layer.PosY = info.Top;
+            layer.Visible = info.Visible;
+            layer.Opacity = std::clamp(info.Opacity, 0, 255);
+            layer.BlendMode = info.BlendMode >= 0 && info.BlendMode < kBlendModeCount ? info.BlendMode : 0;
+        } else if (!multi)
             layer.Name = "Background";
         else if (ext == ".ICO")
             layer.Name = std::to_string(layer.Width()) + "x" + std::to_string(layer.Height());
@@ -153,7 +183,7 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
             layer.Name = "Page " + std::to_string(i);
         layers.Append(std::move(layer));
     }
-    doc.Animated = ext == ".GIF" && animated;
+    doc.Animated = (ext == ".GIF" || IsVideoFormat(doc.FileName)) && animated;
     // 7.
     doc.Open = true;
     FActive = doc.Slot;
@@ -172,6 +202,28 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
     doc.Modified = false;
     FCreating = false;
     Refresh();
+    // What the reader had to say about the file (how many frames of a video were taken).
+    if (!note.empty() && FHost) FHost->Notice(FileNameOnly(doc.FileName) + ": " + note);
+}
+
+std::vector<TPictureImage> TDocumentTable::ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+                                                           const TPicSheet& doc) {
+    std::vector<TPictureImage> images;
+    if (!FormatKeepsLayers(path)) {
+        images.push_back({flattened, 0});
+        return images;
+    }
+    // Photoshop files hold the merged picture besides the layers; DCX pages are the layers.
+    if (UpperExtension(path) == ".PSD") images.push_back({flattened, 0});
+    const TLayerStack& layers = doc.Pic.Layers;
+    for (int i = 0; i < layers.Count(); ++i) {
+        const TLayer& layer = layers[i];
+        if (layer.IsMask) continue;
+        TPictureImage image{layer.Bitmap, 0};
+        image.Layer = TPictureLayer{layer.Name, layer.PosX, layer.PosY, layer.Visible, layer.Opacity, layer.BlendMode};
+        images.push_back(std::move(image));
+    }
+    return images;
 }
 
 TPicSheet* TDocumentTable::CreatePicture(const std::string& name, long long width, long long height,
@@ -199,6 +251,12 @@ TPicSheet* TDocumentTable::CreatePicture(const std::string& name, long long widt
     FActive = doc.Slot;
     Refresh();
     return &doc;
+}
+
+void TDocumentTable::FinishBuilding(TPicSheet& doc) {
+    FCreating = false;
+    FActive = doc.Slot;
+    Refresh();
 }
 
 void TDocumentTable::TabsChange(int slot) {
@@ -246,18 +304,20 @@ bool TDocumentTable::Save(TPicSheet& doc) {
     return saved;
 }
 
-bool TDocumentTable::SaveAs(TPicSheet& doc) {
+bool TDocumentTable::SaveAs(TPicSheet& doc, std::string* chosenName) {
     if (!FHost) return false;
     auto chosen = FHost->AskSaveFileName(doc, "", doc.FileName);
     if (!chosen) return false;
     if (Options.ShowFileExists && Files.Exists && Files.Exists(*chosen) &&
         !FHost->Confirm("File:" + *chosen + " already exists. Save it anyway?"))
         return false;
-    if (!IsMultiImageExtension(UpperExtension(*chosen))) {
+    bool saved = true;
+    if (!IsMultiImageExtension(UpperExtension(*chosen)))
         WritePicture(doc, *chosen);
-        return true;
-    }
-    return FHost->MultiImageSave(doc, *chosen);
+    else
+        saved = FHost->MultiImageSave(doc, *chosen);
+    if (saved && chosenName) *chosenName = *chosen;
+    return saved;
 }
 
 void TDocumentTable::SaveAll() {
@@ -280,15 +340,27 @@ void TDocumentTable::SaveAll() {
 
 // --- closing
 
-void TDocumentTable::Destroy(int slot) {
+bool TDocumentTable::Destroy(int slot) {
     TPicSheet* doc = Document(slot);
-    if (!doc) return;
+    if (!doc) return true;
     // 1.
     if (OnStopAnimation) OnStopAnimation();
-    // 2. A failed save throws before anything is released: the picture stays open.
-    if (Options.ShowChangesNotSaved && doc->Modified && FHost &&
-        FHost->Confirm("Picture:" + doc->FileName + " not saved. Save it before close?"))
-        SaveAs(*doc);
+    // 2. A picture whose changes were not written stays open: on Cancel, and on Yes unless
+    // "Save as" wrote it (a failed write throws before anything is released).
+    if (Options.ShowChangesNotSaved && doc->Modified && FHost) {
+        if (FActive != slot) {
+            // The question is about the picture shown.
+            FActive = slot;
+            Refresh();
+        }
+        switch (FHost->AskYesNoCancel("Picture:" + doc->FileName + " not saved. Save it before close?")) {
+        case TAnswer::Yes:
+            if (!SaveAs(*doc)) return false;
+            break;
+        case TAnswer::No: break;
+        case TAnswer::Cancel: return false;
+        }
+    }
     // 3.
     doc->WorkCopy = TRaster();
     doc->History.Clear();
@@ -298,26 +370,36 @@ void TDocumentTable::Destroy(int slot) {
     // 4.
     FSlots[std::size_t(slot)].reset();
     FTabOrder.erase(std::remove(FTabOrder.begin(), FTabOrder.end(), slot), FTabOrder.end());
+    return true;
 }
 
-void TDocumentTable::Close() {
-    if (FActive < 0) return;
+bool TDocumentTable::Close() {
+    if (FActive < 0) return true;
     const int slot = FActive;
     const auto it = std::find(FTabOrder.begin(), FTabOrder.end(), slot);
     const std::ptrdiff_t tab = it - FTabOrder.begin();
-    Destroy(slot);
+    if (!Destroy(slot)) {
+        Refresh();
+        return false;
+    }
     if (FTabOrder.empty())
         FActive = -1;
     else
         FActive = FTabOrder[std::size_t(std::min<std::ptrdiff_t>(tab, std::ptrdiff_t(FTabOrder.size()) - 1))];
     Refresh();
+    return true;
 }
 
-void TDocumentTable::CloseAll() {
+bool TDocumentTable::CloseAll() {
     for (int slot = 0; slot < kDocumentSlots; ++slot)
-        if (InUse(slot)) Destroy(slot);
+        if (InUse(slot) && !Destroy(slot)) {
+            FActive = slot;
+            Refresh();
+            return false;
+        }
     FActive = -1;
     Refresh();
+    return true;
 }
 
 } // namespace lumivra

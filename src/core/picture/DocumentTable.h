@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/Metadata.h"
 #include "core/io/PictureIO.h"
 #include "core/picture/DocumentHost.h"
 #include "core/picture/PicSheet.h"
@@ -42,6 +43,8 @@ struct TPictureFileAccess {
     std::function<bool(const std::string& path)> Exists;
     // The EXIF data of a file read (the info list shows it); empty when not set.
     std::function<TExifData(const std::string& path)> ReadExif;
+    // The colour profile and EXIF block a save writes back; empty when not set.
+    std::function<TPictureMetadata(const std::string& path)> ReadMetadata;
 };
 
 // The message given when every slot is in use.
@@ -77,11 +80,18 @@ public:
     TPicSheet& OpenPicture(const std::string& name);
     // The model steps of opening once the images are read (one per image of an icon, GIF
     // or TIFF file; the first only for other files). animated: the reader's answer.
+    // metadata: what the file held besides its pixels (kept in the document's write options
+    // so that a save writes it back).
     TPicSheet& OpenImages(const std::string& name, std::vector<TOpenedImage> images, bool animated,
-                          TExifData exif = {});
+                          TExifData exif = {}, TPictureMetadata metadata = {});
     // Fills doc (built with BuildDocument) from the images and finishes it; used by
-    // OpenImages and by readers that build the document first.
+    // OpenImages and by readers that build the document first. A single-image file whose
+    // EXIF data (doc.WriteOptions.Exif) gives an orientation is turned upright here.
     void FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> images, bool animated);
+    // Ends the building of a document made with BuildDocument and filled by the caller
+    // (scans, screen captures): the creating flag is cleared, the document becomes the
+    // active one and the main window is refreshed.
+    void FinishBuilding(TPicSheet& doc);
 
     // "Create" of the New picture dialog: width x resolution by height x resolution, white,
     // alpha 0 when transparent. Returns nullptr (nothing done) when width or height is 0.
@@ -96,12 +106,19 @@ public:
     bool Save();            // the active document
     bool SaveAs();          // the active document
     bool Save(TPicSheet& doc);
-    bool SaveAs(TPicSheet& doc);
+    // chosen, when given, receives the name the picture was written to.
+    bool SaveAs(TPicSheet& doc, std::string* chosen = nullptr);
     void SaveAll();
-    void Close();           // the active document
-    void CloseAll();
+    // Closing. A changed picture asks "Picture:" + name + " not saved. Save it before
+    // close?" with Yes, No and Cancel. Yes runs "Save as": the picture closes only when it
+    // was written (a cancelled save dialog, a refused overwrite or a cancelled multi-image
+    // dialog keep it open; a failed write throws and keeps it open). Cancel keeps it open.
+    // Each returns whether every document it was asked to close is closed; Close All stops
+    // at the first picture kept open, which becomes the active document.
+    bool Close();           // the active document
+    bool CloseAll();
     // Destroys the document in slot (asking to save a changed picture first).
-    void Destroy(int slot);
+    bool Destroy(int slot);
 
     // Stops the animation when a document is destroyed (the editor's timer).
     std::function<void()> OnStopAnimation;
@@ -110,6 +127,10 @@ public:
     static std::string UpperExtension(const std::string& name);  // ".PNG", or "" when none
     static bool IsMultiImageExtension(const std::string& upperExt);
     static std::string FileNameOnly(const std::string& path);
+    // The images a file of path's format receives from a document: the flattened picture,
+    // or for formats that keep layers (Photoshop, DCX) every layer with its properties.
+    static std::vector<TPictureImage> ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+                                                      const TPicSheet& doc);
     // The fitted zoom of an opened picture.
     static double InitialZoom(int w, int h, int windowWidth, int windowHeight);
 

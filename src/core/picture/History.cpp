@@ -228,18 +228,39 @@ void THistory::RestoreBefore(int k, TPicture& picture) {
 
 bool THistory::CanRedo() const { return FStepped && FCursor < Count() && HasBefore(FCursor + 1); }
 
+void THistory::KeepTip(const TPicture& picture) {
+    FTip = std::make_unique<THistoryRecord>();
+    FTip->Layers = CaptureLayers(picture);
+    FTip->CurrentLayer = picture.Layers.CurrentIndex();
+    FTip->Mask = picture.Selection().Mask();
+    FTip->HadSelection = picture.HasSelection();
+}
+
+void THistory::JumpTo(int k, TPicture& picture, bool changed) {
+    if (FEntries.empty()) return;
+    k = std::clamp(k, 0, Count() - 1);
+    if (!FStepped) {
+        // Leaving the live picture: keep it unless an entry holds it already (nothing changed
+        // since the last recording, or it is the kept tip brought back before).
+        if (changed) KeepTip(picture);
+        // The live picture is what the newest entry stands for when the tree is picked again.
+    } else if (k == Count() - 1 && HasBefore(Count())) {
+        // Back to the newest result, exactly as Redo to the end would bring it.
+        RestoreBefore(Count(), picture);
+        FCursor = Count();
+        FPosition = Count();
+        FStepped = false;
+        return;
+    }
+    Restore(k, picture);
+}
+
 void THistory::Undo(TPicture& picture, bool changed) {
     if (!CanUndo()) return;
     if (!FStepped) {
         FCursor = Count();
-        if (changed) {
-            // Keep the live picture, so that Redo can bring it back.
-            FTip = std::make_unique<THistoryRecord>();
-            FTip->Layers = CaptureLayers(picture);
-            FTip->CurrentLayer = picture.Layers.CurrentIndex();
-            FTip->Mask = picture.Selection().Mask();
-            FTip->HadSelection = picture.HasSelection();
-        }
+        // Keep the live picture, so that Redo can bring it back.
+        if (changed) KeepTip(picture);
     }
     const int target = std::max(1, FCursor - 1);
     RestoreBefore(target, picture);

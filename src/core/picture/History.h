@@ -18,7 +18,11 @@
 //   - For a stroke entry, "before" is a copy handed in by PrepareStroke (taken when the
 //     stroke began) or, when the picture had not changed since the entry before it, that
 //     entry's state.
-// JumpTo(k) restores entry k exactly as the tree asks. Captions and enabling: Undo is
+// Jumps. Restore(k) puts back entry k exactly as the tree asks. JumpTo(k) is the tree's
+// pick: it first keeps the live picture when it is not held by any entry (as Undo does), so
+// that jumping never loses the newest result; picking the newest entry while the picture
+// shows an older state brings that newest result back (from the newest result itself the
+// newest entry restores what it holds, like every other entry). Captions and enabling: Undo is
 // enabled when the position is at least 2, captioned "Undo " + the name of the entry at the
 // position (empty past the newest); Redo is enabled when there is something to bring back
 // and captioned "Redo " + the name of the entry after the position (or, for the newest
@@ -108,6 +112,9 @@ public:
     // Restores entry k (cut to the newest): the newest layers entry at or before k and the
     // newest selection entry at or before k. Position = k, stepped. No entries: nothing.
     void Restore(int k, TPicture& picture);
+    // The tree's pick of entry k (see the comment at the top). changed: whether the picture
+    // changed since the last recording or restoring.
+    void JumpTo(int k, TPicture& picture, bool changed);
 
     bool CanUndo() const { return FPosition >= 2; }
     bool CanRedo() const;
@@ -135,6 +142,7 @@ private:
     void ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture);
     void ApplySelection(const TByteMap& mask, bool hadSelection, TPicture& picture) const;
     void RestoreBefore(int k, TPicture& picture);  // the picture before command k
+    void KeepTip(const TPicture& picture);          // FTip = the live picture
     bool HasBefore(int k) const;
 
     std::vector<std::unique_ptr<THistoryRecord>> FEntries;

@@ -92,6 +92,12 @@ void DrawLayerOnto(const TLayer& layer, TLayerBitmap& target, int targetX, int t
             std::uint8_t b[3];
             BlendPixel(layer.BlendMode, s, d, b);
             const int la = *da;
+            if (la == 0) {
+                // Nothing below to blend with.
+                std::copy(s, s + 3, d);
+                *da = std::uint8_t(w);
+                continue;
+            }
             if (la == 255) {
                 for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(MixChannel(d[c], b[c], w));
                 continue;
@@ -122,18 +128,39 @@ bool TLayerStack::Merge(int lower, int upper) {
     return true;
 }
 
+TLayerBitmap FlattenVisible(const TLayerStack& layers) {
+    if (layers.Count() == 0) return {};
+    const TLayer& base = layers[0];
+    TLayerBitmap out;
+    if (base.Visible) {
+        out = base.Bitmap;
+        const std::uint8_t limit = std::uint8_t(std::clamp(base.Opacity, 0, 255));
+        if (limit < 255)
+            for (int y = 0; y < out.Height(); ++y) {
+                std::uint8_t* a = out.Alpha.Row(y);
+                for (int x = 0; x < out.Width(); ++x) a[x] = std::min(a[x], limit);
+            }
+    } else {
+        out = TLayerBitmap(base.Width(), base.Height(), clWhite, 0);
+    }
+    for (int i = 1; i < layers.Count(); ++i)
+        if (layers[i].Visible) DrawLayerOnto(layers[i], out, base.PosX, base.PosY);
+    return out;
+}
+
 void TLayerStack::Flatten() {
     if (Count() == 0) return;
-    while (Count() > 1) {
-        // A hidden layer takes no part in what the picture shows, so it is dropped.
-        if (!Layer(1).Visible) {
-            FLayers.erase(FLayers.begin() + 1);
-            continue;
-        }
-        Merge(0, 1);
+    TLayer& base = Layer(0);
+    if (Count() > 1) {
+        base.Bitmap = FlattenVisible(*this);
+        FLayers.resize(1);
+        base.Opacity = 255;
+        base.BlendMode = 0;
+        base.IsMask = false;
     }
     FCurrent = 0;
-    Layer(0).Name = "Background";
+    base.Name = "Background";
+    base.Visible = true;
 }
 
 } // namespace lumivra

@@ -57,7 +57,11 @@ public:
     // the layers it pointed at (upper's current becomes lower).
     bool Merge(int lower, int upper);
 
-    // Merges until one layer is left (layers 0 and 1 each time), then names it "Background".
+    // One layer that looks like the picture: every visible layer drawn in turn, bottom
+    // first, onto layer 0's area (FlattenVisible), named "Background", visible, opaque
+    // (opacity 255), blend mode "Normal", keeping layer 0's offset and lock. Hidden layers
+    // take no part: what the picture does not show is not brought back by flattening, and
+    // Undo returns them. A picture of one layer is only renamed and shown.
     void Flatten();
 
 private:
@@ -69,6 +73,14 @@ private:
 // (targetX, targetY): colours are blended with the layer's mode and mixed with weight
 // min(opacity, alpha); the target's alpha becomes the union of both coverages.
 // Hidden layers are drawn too: the caller decides which layers take part.
+// Where the target is fully transparent there is nothing to blend with: the layer's own
+// colour is taken, whatever its blend mode.
 void DrawLayerOnto(const TLayer& layer, TLayerBitmap& target, int targetX, int targetY);
+
+// The visible layers drawn bottom first onto a bitmap of layer 0's size (at layer 0's
+// offset): layer 0, when visible, with its alpha limited by its opacity (nothing lies below
+// it, so its blend mode does not apply); each further visible layer with its mode, opacity
+// and alpha. Transparent where no visible layer covers the picture.
+TLayerBitmap FlattenVisible(const TLayerStack& layers);
 
 } // namespace lumivra

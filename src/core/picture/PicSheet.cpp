@@ -82,7 +82,8 @@ void TPicSheet::Redo() {
 
 void TPicSheet::JumpTo(int k) {
     if (History.Count() == 0) return;
-    History.Restore(k, Pic);
+    const bool changed = FVersion != FVersionAtHistory || FSelectionVersion != FSelectionVersionAtHistory;
+    History.JumpTo(k, Pic, changed);
     HistoryApplied(true);
 }
 
@@ -106,7 +107,7 @@ void TPicSheet::SetZoomDirect(double percent) {
 }
 
 void TPicSheet::SetZoom(double percent) {
-    if (CropPending) return;
+    if (Tools && Tools->HoldsZoom()) return;
     percent = std::clamp(percent, kMinZoom, kMaxZoom);
     if (PreviewsQuality) ZoomFilter = percent >= 60.0 ? TZoomFilter::None : TZoomFilter::FastLinear;
     SetZoomDirect(percent);
@@ -121,26 +122,9 @@ void TPicSheet::UpdateCaption() {
 }
 
 void TPicSheet::SetTool(const std::string& toolName) {
-    if (CropPending) {
-        if (FHost && FHost->Confirm("Apply Crop?")) {
-            RecordAction("Crop", false);
-            TLayer& layer = Pic.CurrentLayer();
-            // The rectangle from (left, top) to (right - 1, bottom - 1), inside the layer.
-            const TRect r = CropRect.Normalized().Intersect({0, 0, layer.Width(), layer.Height()});
-            if (!r.IsEmpty()) {
-                TLayerBitmap cropped(r.Width(), r.Height());
-                for (int y = 0; y < r.Height(); ++y) {
-                    std::memcpy(cropped.Colour.Row(y), layer.Bitmap.Colour.Pixel(r.Left, r.Top + y), std::size_t(r.Width()) * 3);
-                    std::memcpy(cropped.Alpha.Row(y), layer.Bitmap.Alpha.Pixel(r.Left, r.Top + y), std::size_t(r.Width()));
-                }
-                layer.Bitmap = std::move(cropped);
-                Changed();
-            }
-        }
-        CropPending = false;
-        Refresh();
-    }
+    if (Tools && !Tools->ToolChanging(*this, toolName)) return;
     ToolName = toolName;
+    if (Tools) Tools->ToolChanged(*this);
 }
 
 // --- work copies

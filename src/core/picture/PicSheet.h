@@ -21,6 +21,21 @@
 namespace lumivra {
 
 class TDocumentTable;
+class TPicSheet;
+
+// The canvas tools' state of a document. The tools (core/tools) attach it to a document the
+// first time they work on it; the document only asks it around a change of tool and zoom.
+class IDocumentTools {
+public:
+    virtual ~IDocumentTools() = default;
+    // Before the tool changes: the tool in use ends or drops its work (a pending crop asks
+    // "Apply Crop?"). false keeps the tool.
+    virtual bool ToolChanging(TPicSheet& doc, const std::string& newTool) = 0;
+    // After ToolName changed: the new tool takes over the view.
+    virtual void ToolChanged(TPicSheet& doc) = 0;
+    // The zoom is held while the tool shows something tied to it (a pending crop).
+    virtual bool HoldsZoom() const = 0;
+};
 
 // The working area: inclusive right and bottom, as the commands use it.
 struct TWorkRect {
@@ -56,10 +71,6 @@ public:
     std::string ToolName;     // the tool last set with SetTool
     TWriteOptions WriteOptions;  // the encoder settings the save dialog chose
     TExifData Exif;           // what the file read held (empty for new pictures)
-    // Crop state shared with the crop tool: a rectangle shown and not yet applied
-    // (picture pixels, right and bottom exclusive).
-    bool CropPending = false;
-    TRect CropRect;
 
     IDocumentHost* Host() const { return FHost; }
     void SetHost(IDocumentHost* host) { FHost = host; }
@@ -92,7 +103,8 @@ public:
 
     // --- view state
     double Zoom() const { return FZoom; }
-    // Limits percent to 10..1600 and sets it; ignored while a crop is pending.
+    // Limits percent to 10..1600 and sets it; ignored while the tools hold the zoom (a
+    // pending crop).
     void SetZoom(double percent);
     // Sets the zoom without limits (the initial fit of an opened picture).
     void SetZoomDirect(double percent);
@@ -100,8 +112,9 @@ public:
     std::string Caption() const;
     void UpdateCaption();
 
-    // Switches the document to a tool. A pending crop asks "Apply Crop?" first: Yes records
-    // "Crop" and crops the current layer to the rectangle; either way the crop ends.
+    // Switches the document to a tool. The tool in use finishes first: a pending crop asks
+    // "Apply Crop?" (Yes records "Crop" and crops the current layer; either way the crop
+    // ends).
     void SetTool(const std::string& toolName);
 
     // --- work copies (the current layer's pixels; the selection addresses them directly)
@@ -138,6 +151,11 @@ private:
         int Count = 0;
     };
     mutable TColourCountCache FColourCount;
+
+public:
+    // The canvas tools' state of this document (nullptr until a tool worked on it).
+    // Declared last so that it goes first when the document is destroyed.
+    std::unique_ptr<IDocumentTools> Tools;
 };
 
 // A processing pass on the current layer: a 24-bit raster of the working area (the

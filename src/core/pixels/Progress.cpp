@@ -11,9 +11,14 @@ TProgressHook& Hook() {
     static TProgressHook hook;
     return hook;
 }
+thread_local bool tMuted = false;
 }
 
+TMutedProgress::TMutedProgress() : FWasMuted(std::exchange(tMuted, true)) {}
+TMutedProgress::~TMutedProgress() { tMuted = FWasMuted; }
+
 void ReportProgress(int percent) {
+    if (tMuted) return;
     auto& hook = Hook();
     if (hook) hook(percent & 0xFF);
 }

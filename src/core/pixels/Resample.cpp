@@ -160,12 +160,12 @@ inline std::uint8_t ToByte(int acc) {
     return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// One row across: dw output pixels from a source row of N-byte pixels. The body is a
-// template inlined into the non-template entry points below: clang refuses target_clones
-// on a template, so only the plain functions carry the attribute.
+// One row across: dw output pixels from a source row of N-byte pixels. The processor
+// variants are made for the non-template wrappers below (clang makes none for templates).
 template <int N>
-[[gnu::always_inline]] inline void HorizontalRowBody(const std::uint8_t* __restrict src, std::uint8_t* __restrict out,
-                                                     const TAxisWeights& ax, int dw) {
+inline __attribute__((always_inline)) void HorizontalRowBody(const std::uint8_t* __restrict src,
+                                                             std::uint8_t* __restrict out, const TAxisWeights& ax,
+                                                             int dw) {
     const std::int16_t* weights = ax.W.data();
     for (int x = 0; x < dw; ++x) {
         const std::int16_t* w = weights + ax.Start[std::size_t(x)];
@@ -190,7 +190,7 @@ LUMIVRA_RESAMPLE_CLONES void HorizontalRow3(const std::uint8_t* __restrict src, 
 
 template <int N>
 void HorizontalRow(const std::uint8_t* src, std::uint8_t* out, const TAxisWeights& ax, int dw) {
-    static_assert(N == 1 || N == 3, "planes are 1 or 3 bytes a pixel");
+    static_assert(N == 1 || N == 3);
     if constexpr (N == 1)
         HorizontalRow1(src, out, ax, dw);
     else

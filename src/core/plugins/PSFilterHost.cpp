@@ -322,11 +322,21 @@ void TPSFilterHost::PrepareRecord() {
 
 bool TPSFilterHost::Execute() {
     if (!FBuffer) return false;
+    PrepareRun();
+    if (!SendParameters()) return false;
+    return RunFilter();
+}
+
+void TPSFilterHost::PrepareRun() {
+    if (!FBuffer) return;
     if (FBuffer->Width() > kPluginMaxSide || FBuffer->Height() > kPluginMaxSide)
         throw ESizeError("The picture is too large for a filter plug-in (at most 32767 x 32767 pixels).");
     PrepareRecord();
-    if (!CheckResult(CallPlugin(filterSelectorParameters))) return false;
-    return RunFilter();
+}
+
+bool TPSFilterHost::SendParameters() {
+    if (!FBuffer) return false;
+    return CheckResult(CallPlugin(filterSelectorParameters));
 }
 
 bool TPSFilterHost::RunFilter() {
@@ -386,6 +396,26 @@ std::uint8_t* TPSFilterHost::GrowBuffer(std::vector<std::uint8_t>& buffer, std::
 }
 
 void TPSFilterHost::FillPlanes(const TRaster& source, const TPlaneArea& a, std::uint8_t* dest) {
+    // The usual requests get loops of their own: all three planes interleaved, or one plane,
+    // every pixel. The general loop below gives the same bytes.
+    if (a.Step == 1 && a.Pre == 0 && a.Post == 0 && a.Lo == 0 && a.Hi == 2) {
+        const int n = a.Right - a.Left;
+        for (int y = a.Top; y < a.Bottom; ++y) {
+            const std::uint8_t* p = source.Pixel(a.Left, y);
+            std::uint8_t* d = dest + std::size_t(y - a.Top) * a.RowBytes;
+            for (int x = 0; x < n; ++x, p += 3, d += 3) d[0] = p[2], d[1] = p[1], d[2] = p[0];
+        }
+        return;
+    }
+    if (a.Step == 1 && a.Pre == 0 && a.Post == 0 && a.Lo == a.Hi && a.Lo >= 0 && a.Lo <= 2) {
+        const int n = a.Right - a.Left, channel = 2 - a.Lo;
+        for (int y = a.Top; y < a.Bottom; ++y) {
+            const std::uint8_t* p = source.Pixel(a.Left, y) + channel;
+            std::uint8_t* d = dest + std::size_t(y - a.Top) * a.RowBytes;
+            for (int x = 0; x < n; ++x, p += 3) d[x] = *p;
+        }
+        return;
+    }
     for (int y = a.Top, sy = 0; y < a.Bottom; y += a.Step, ++sy) {
         std::uint8_t* d = dest + std::size_t(sy) * a.RowBytes;
         for (int x = a.Left; x < a.Right; x += a.Step) {
@@ -460,6 +490,15 @@ void TPSFilterHost::WriteBackPending() {
     const TPlaneArea a = std::exchange(FPending, TPlaneArea{});
     if (!a.Valid || !FBuffer || a.Bottom <= a.Top || a.Right <= a.Left) return;
     if (a.Bottom > FBuffer->Height() || a.Right > FBuffer->Width() || FOutWork.size() < a.Size) return;
+    if (a.Pre == 0 && a.Post == 0 && a.Lo == 0 && a.Hi == 2) {  // the usual layout, straight
+        const int n = a.Right - a.Left;
+        for (int y = a.Top; y < a.Bottom; ++y) {
+            const std::uint8_t* s = FOutWork.data() + std::size_t(y - a.Top) * a.RowBytes;
+            std::uint8_t* p = FBuffer->Pixel(a.Left, y);
+            for (int x = 0; x < n; ++x, p += 3, s += 3) p[0] = s[2], p[1] = s[1], p[2] = s[0];
+        }
+        return;
+    }
     for (int y = a.Top; y < a.Bottom; ++y) {
         const std::uint8_t* s = FOutWork.data() + std::size_t(y - a.Top) * a.RowBytes;
         for (int x = a.Left; x < a.Right; ++x) {

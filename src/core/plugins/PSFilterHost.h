@@ -75,6 +75,12 @@ public:
     // output written back before it stays in Buffer), ESizeError for a picture larger than
     // the interface's 16-bit coordinates can describe.
     bool Execute();
+    // Execute in two steps, for a host that runs a plug-in without its dialog: PrepareRun
+    // fills the filter record (throws ESizeError as Execute does), SendParameters sends
+    // Parameters (true when the run may go on). Execute is PrepareRun, SendParameters and
+    // RunFilter.
+    void PrepareRun();
+    bool SendParameters();
     // Prepare, Start, Continue as often as asked, Finish, then the automatic mask.
     bool RunFilter();
     // Sends About with the about record.

@@ -60,6 +60,7 @@ void ParsePipl(std::span<const std::uint8_t> resource, TPSPluginInfo& info) {
         const std::uint8_t* data = prop + kPropertyHeader;
         const std::size_t available = std::size_t(end - data);
         const int key = FindKey(code);
+        if (code == FourCC("8664")) info.EntryPoint64 = ZeroTerminated(data, end);
         if (key >= 0 && key <= pkEnabled) {
             switch (key) {
             case pkKind:

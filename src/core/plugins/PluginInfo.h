@@ -86,6 +86,9 @@ struct TPSPluginInfo {
     std::string EnableInfo;      // enabling expression, kept as text
     std::uint32_t Mode = 0;      // "mode" as stored
     std::array<TFilterCaseInfo, 7> FilterCases{};  // filter cases 1..7
+    // "8664": the entry procedure of a 64-bit module (which may hold "wx86" too, or not at
+    // all). Not in the key table: it sets no bit of Present.
+    std::string EntryPoint64;
 
     bool Has(EPiplKey key) const { return (Present >> key) & 1; }
     bool operator==(const TPSPluginInfo&) const = default;

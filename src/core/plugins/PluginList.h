@@ -25,6 +25,10 @@ public:
     // Appends the records of one module file.
     void AddFile(const std::string& path);
 
+    // Appends one record as it is (a plug-in known without a module to read, such as a
+    // native test filter).
+    void Add(const TPSPluginInfo& info) { FItems.push_back(std::make_unique<TPSPluginInfo>(info)); }
+
     // Copies record index (0 <= index < Count()) into info; false for an index out of range.
     bool GetInfo(std::size_t index, TPSPluginInfo& info) const;
 

@@ -3,6 +3,7 @@
 // Our headers first: <windows.h> defines macros (RGB, GetRValue) with the names of ours.
 #include "core/plugins/PluginPlatform.h"
 
+#include <string>
 #include <vector>
 
 #ifndef NOMINMAX
@@ -14,7 +15,17 @@
 namespace lumivra {
 
 void* TWindowsPluginPlatform::LoadModule(const std::string& path) {
-    return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    // Paths are UTF-8 (the editor's file names); the wide call takes any character, where
+    // the ANSI one would mangle names outside the code page.
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    std::wstring wide(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
+    // No "missing DLL" message boxes: a module that cannot load just fails.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryW(wide.c_str());
+    SetErrorMode(oldMode);
+    return reinterpret_cast<void*>(module);
 }
 
 void* TWindowsPluginPlatform::FindProc(void* module, const std::string& name) {

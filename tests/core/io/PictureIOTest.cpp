@@ -138,8 +138,10 @@ TEST(PictureIO, UnknownAndNotYetSupportedFormatsGiveMessages) {
     const std::pair<std::string, std::string> cases[] = {
         {"a.xyz", "unknown picture format \".xyz\""},
         {"noext", "no extension"},
-        {"a.psd", "Photoshop PSD (PSD) pictures cannot be opened yet"},
-        {"a.PCX", "PaintBrush (PCX) pictures cannot be opened yet"},
+        // The original program's private formats have no public description.
+        {"a.iev", "unknown picture format \".iev\""},
+        {"a.lyr", "unknown picture format \".lyr\""},
+        {"a.PCX", "not a PCX file"},
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
@@ -152,7 +154,7 @@ TEST(PictureIO, UnknownAndNotYetSupportedFormatsGiveMessages) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(WritePicture(dir / "a.psd", {Image(MakeGradient(2, 2))}), ELumivraError);
+    EXPECT_THROW(WritePicture(dir / "a.dcm", {Image(MakeGradient(2, 2))}), ELumivraError);
     EXPECT_THROW(ReadPicture(dir / "missing.png"), ELumivraError);
 }
 

@@ -112,3 +112,45 @@ TEST(Compositor, FlattenForSavingKeepsAlphaUnion) {
     EXPECT_EQ(flat.Alpha.Get(1, 0), 255);
     EXPECT_EQ(flat.Colour.GetColor(1, 0), RGB(255, 0, 0));
 }
+
+TEST(Compositor, TheExtentReachesEveryLayerAndLayersPastLayerZeroAreShown) {
+    TLayerStack s;
+    s.Append(Solid(4, 3, clBlack));
+    s.Append(Solid(2, 2, clWhite, 255, 3, 2));  // reaches one column and one row past layer 0
+    const TRect e = PictureExtent(s);
+    EXPECT_EQ(e.Left, 0);
+    EXPECT_EQ(e.Top, 0);
+    EXPECT_EQ(e.Right, 5);
+    EXPECT_EQ(e.Bottom, 4);
+    const auto out = Composite(s, e, RGB(1, 2, 3));
+    EXPECT_EQ(out[3 * 5 + 4], 0xFFFFFFFFu);  // (4, 3): only the second layer is there
+    EXPECT_EQ(out[3 * 5 + 0], 0xFF010203u);  // (0, 3): below layer 0, nothing: background
+    EXPECT_EQ(out[0], 0xFF000000u);
+}
+
+TEST(Compositor, TheCheckerboardIsFixedToThePicture) {
+    TLayerStack s;
+    s.Append(Solid(2 * kCheckerCell, kCheckerCell + 2, clRed, 0));  // fully transparent
+    TCompositeBackground checker;
+    checker.Checker = true;
+    const TRect all{0, 0, 2 * kCheckerCell, kCheckerCell + 2};
+    std::vector<std::uint32_t> out(std::size_t(all.Width() * all.Height()));
+    CompositeRect(s, all, out.data(), all.Width(), checker);
+    const auto at = [&](int x, int y) { return out[std::size_t(y * all.Width() + x)]; };
+    EXPECT_EQ(at(0, 0), kCheckerDark);
+    EXPECT_EQ(at(kCheckerCell - 1, kCheckerCell - 1), kCheckerDark);
+    EXPECT_EQ(at(kCheckerCell, 0), kCheckerLight);
+    EXPECT_EQ(at(0, kCheckerCell), kCheckerLight);
+    EXPECT_EQ(at(kCheckerCell, kCheckerCell + 1), kCheckerDark);
+    // A part composited on its own gets the same squares (the pattern belongs to the
+    // picture, not to the rectangle asked for).
+    const TRect part{kCheckerCell - 1, 1, kCheckerCell + 1, 2};
+    std::vector<std::uint32_t> two(2);
+    CompositeRect(s, part, two.data(), 2, checker);
+    EXPECT_EQ(two[0], kCheckerDark);
+    EXPECT_EQ(two[1], kCheckerLight);
+    // Opaque pixels cover it.
+    s[0].Bitmap.Alpha.FillBytes(255);
+    CompositeRect(s, all, out.data(), all.Width(), checker);
+    EXPECT_EQ(at(kCheckerCell, 0), 0xFFFF0000u);
+}

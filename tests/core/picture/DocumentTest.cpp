@@ -6,10 +6,22 @@
 #include "core/Errors.h"
 #include "core/picture/DocumentTable.h"
 #include "core/picture/LayerCommands.h"
+#include "core/tools/CropTool.h"
+#include "core/tools/DocumentTools.h"
 
 using namespace lumivra;
 
 namespace {
+
+// Drags a crop rectangle on a document with the crop tool.
+TCropTool& DragCrop(TPicSheet& d, TPoint from, TPoint to) {
+    TDocumentTools& tools = ToolsOf(d);
+    d.SetTool("Crop");
+    tools.MouseDown(d, TMouseButton::Left, 0, from);
+    tools.MouseMove(d, ssLeft, to);
+    tools.MouseUp(d, TMouseButton::Left, 0, to);
+    return *tools.Crop();
+}
 
 // Answers the documents' questions from a script and remembers what was asked.
 struct TScriptedHost : IDocumentHost {
@@ -21,9 +33,17 @@ struct TScriptedHost : IDocumentHost {
     bool MultiImageOk = true;
     int Refreshes = 0;
 
+    std::vector<TAnswer> CloseAnswers;     // Yes/No/Cancel questions, in turn; then Answer
     bool Confirm(const std::string& text) override {
         Questions.push_back(text);
         return Answer;
+    }
+    TAnswer AskYesNoCancel(const std::string& text) override {
+        if (CloseAnswers.empty()) return IDocumentHost::AskYesNoCancel(text);
+        Questions.push_back(text);
+        const TAnswer a = CloseAnswers.front();
+        CloseAnswers.erase(CloseAnswers.begin());
+        return a;
     }
     void Notice(const std::string& text) override { Questions.push_back(text); }
     std::optional<std::string> AskSaveFileName(TPicSheet&, const std::string& title, const std::string&) override {
@@ -131,26 +151,25 @@ TEST_F(Documents, ZoomLimitsAndPendingCrop) {
     EXPECT_EQ(d.Zoom(), 1600);
     EXPECT_EQ(d.ZoomFilter, TZoomFilter::None);
     EXPECT_EQ(d.Caption(), "Picture,1600%");
-    d.CropPending = true;
+    DragCrop(d, {1, 1}, {5, 5});
     d.SetZoom(50);
     EXPECT_EQ(d.Zoom(), 1600);
 }
 
 TEST_F(Documents, PendingCropIsAskedAboutWhenTheToolChanges) {
     TPicSheet& d = *Table.CreatePicture("Picture", 40, 30, 1, false);
-    d.CropPending = true;
-    d.CropRect = {5, 6, 15, 26};
+    TCropTool& crop = DragCrop(d, {5, 6}, {15, 26});
     Host.Answer = true;
     d.SetTool("Brush");
     EXPECT_EQ(Host.Questions.back(), "Apply Crop?");
-    EXPECT_FALSE(d.CropPending);
+    EXPECT_FALSE(crop.Pending());
     EXPECT_EQ(d.Pic.Width(), 10);
     EXPECT_EQ(d.Pic.Height(), 20);
     EXPECT_EQ(d.History.Entry(d.History.Count() - 1).Name, "Crop");
-    d.CropPending = true;
+    DragCrop(d, {1, 1}, {5, 5});
     Host.Answer = false;
     d.SetTool("Move");
-    EXPECT_FALSE(d.CropPending);
+    EXPECT_FALSE(crop.Pending());
     EXPECT_EQ(d.Pic.Width(), 10);
     EXPECT_EQ(d.ToolName, "Move");
 }
@@ -296,14 +315,99 @@ TEST_F(Documents, CloseAsksForChangedPicturesAndActivatesTheNextTab) {
     EXPECT_EQ(Table.Active()->FileName, "C");
     Table.Close();
     EXPECT_EQ(Table.ActiveIndex(), 0);
-    // Yes runs "Save as"; a cancelled dialog still closes (the question has no Cancel).
+    // Yes runs "Save as"; a cancelled dialog keeps the picture open.
     Table.Active()->Changed();
     Host.Answer = true;
     Host.SaveChoices = {""};
-    Table.CloseAll();
+    EXPECT_FALSE(Table.CloseAll());
     EXPECT_EQ(Host.SaveDialogs.size(), 1u);
+    EXPECT_EQ(Table.OpenCount(), 1);
+    EXPECT_EQ(Table.ActiveIndex(), 0);
+    Host.Answer = false;
+    EXPECT_TRUE(Table.CloseAll());
     EXPECT_EQ(Table.OpenCount(), 0);
     EXPECT_EQ(Table.ActiveIndex(), -1);
+}
+
+TEST_F(Documents, ClosingKeepsEveryPictureWhoseChangesWereNotWritten) {
+    // Three pictures, the middle one changed; Close All (and Close on the middle one) asks
+    // about it with Yes, No and Cancel.
+    enum TSave { NoDialog, Written, DialogCancelled, OverwriteRefused, WriteFails };
+    struct TCase {
+        const char* What;
+        TAnswer Answer;
+        TSave Save;
+        bool Closed;  // the changed picture is closed (and Close All goes on)
+    } cases[] = {
+        {"Yes, saved", TAnswer::Yes, Written, true},
+        {"Yes, save dialog cancelled", TAnswer::Yes, DialogCancelled, false},
+        {"Yes, overwrite refused", TAnswer::Yes, OverwriteRefused, false},
+        {"Yes, the write fails", TAnswer::Yes, WriteFails, false},
+        {"No", TAnswer::No, NoDialog, true},
+        {"Cancel", TAnswer::Cancel, NoDialog, false},
+    };
+    for (bool closeAll : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (closeAll ? ", Close All" : ", Close"));
+            TScriptedHost host;
+            TDocumentTable table(&host);
+            TFakeFiles files;
+            files.Install(table);
+            table.CreatePicture("A", 4, 4, 1, false);
+            table.CreatePicture("B", 4, 4, 1, false);
+            table.CreatePicture("C", 4, 4, 1, false);
+            table.Document(1)->Changed();
+            host.CloseAnswers = {c.Answer};
+            if (c.Save == Written) host.SaveChoices = {"/p/b.png"};
+            if (c.Save == DialogCancelled) host.SaveChoices = {""};
+            if (c.Save == OverwriteRefused) {
+                host.SaveChoices = {"/p/old.png"};
+                files.Existing.insert("/p/old.png");
+                host.Answer = false;  // "File:... already exists. Save it anyway?" No
+            }
+            if (c.Save == WriteFails) {
+                host.SaveChoices = {"/p/b.png"};
+                table.Files.Write = [](const std::string&, const TLayerBitmap&, const TPicSheet&) {
+                    throw ELumivraError("disk full");
+                };
+            }
+            bool result = false;
+            if (c.Save == WriteFails) {
+                if (closeAll) {
+                    EXPECT_THROW(table.CloseAll(), ELumivraError);
+                } else {
+                    table.TabsChange(1);
+                    EXPECT_THROW(table.Close(), ELumivraError);
+                }
+            } else if (closeAll) {
+                result = table.CloseAll();
+            } else {
+                table.TabsChange(1);
+                result = table.Close();
+            }
+            ASSERT_EQ(host.Questions.front(), "Picture:B not saved. Save it before close?");
+            EXPECT_EQ(table.InUse(1), !c.Closed);
+            if (c.Save != WriteFails) {
+                EXPECT_EQ(result, c.Closed);
+            }
+            if (!c.Closed && table.InUse(1)) {
+                EXPECT_TRUE(table.Document(1)->Open);
+                EXPECT_TRUE(table.Document(1)->Modified);
+                EXPECT_EQ(table.Document(1)->History.Count(), 1) << "its history is kept";
+                EXPECT_EQ(table.ActiveIndex(), 1) << "the picture kept open is the one shown";
+            }
+            if (closeAll) {
+                EXPECT_FALSE(table.InUse(0)) << "pictures before it were closed";
+                EXPECT_EQ(table.InUse(2), !c.Closed) << "Close All stops at a picture kept open";
+            } else {
+                EXPECT_TRUE(table.InUse(0));
+                EXPECT_TRUE(table.InUse(2));
+            }
+            if (c.Save == Written) {
+                EXPECT_EQ(files.Written.count("/p/b.png"), 1u);
+            }
+        }
+    }
 }
 
 TEST_F(Documents, FailedSaveOnCloseKeepsThePicture) {

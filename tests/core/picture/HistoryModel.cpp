@@ -117,8 +117,7 @@ struct TModel {
     int Cursor = 0;    // the picture shows Before of entry Cursor (Count(): the live picture)
     bool Stepped = false;
     bool Dirty = false;  // changed since the last recording or restoring
-    std::optional<TShot> Tip;
-    bool TipPromised = false;  // an Undo left the live picture: Redo must bring it back
+    std::optional<TShot> Tip;  // the live picture an Undo or a jump left: Redo brings it back
 
     int Count() const { return int(Entries.size()); }
 
@@ -131,16 +130,12 @@ struct TModel {
         Stepped = false;
         Dirty = false;
         Tip.reset();
-        TipPromised = false;
     }
 
-    // Whether Redo can reach the live picture from the newest entry: 1 yes, 0 no,
-    // -1 either (the live picture was left by a jump, which need not keep it).
-    int RedoToTip() const {
-        if (TipPromised) return 1;
-        if (!Entries.empty() && Entries.back().Stroke) return 1;
-        return Tip ? -1 : 0;
-    }
+    // Whether Redo can reach the newest result from the newest entry: the live picture an
+    // Undo or a jump left, or the newest stroke entry's own state.
+    bool RedoToTip() const { return Tip || (!Entries.empty() && Entries.back().Stroke); }
+    const TShot& NewestResult() const { return Tip ? *Tip : Entries.back().Recorded; }
 };
 
 // ------------------------------------------------------------------ the steps
@@ -301,10 +296,7 @@ private:
         ++Undone;
         if (!FModel.Stepped) {
             FModel.Cursor = FModel.Count();
-            if (FModel.Dirty) {
-                FModel.Tip = live;
-                FModel.TipPromised = true;
-            }
+            if (FModel.Dirty) FModel.Tip = live;
         }
         const int target = std::max(1, FModel.Cursor - 1);
         FModel.Cursor = FModel.Position = target;
@@ -316,10 +308,10 @@ private:
     std::string Redo() {
         const TShot live = Take(FDoc.Pic);
         const bool could = FDoc.History.CanRedo();
-        int want = 0;  // 1 must, 0 must not, -1 either
-        if (FModel.Stepped && FModel.Cursor < FModel.Count()) want = FModel.Cursor + 1 < FModel.Count() ? 1 : FModel.RedoToTip();
-        if (want == 1 && !could) return "Redo disabled where a state is to bring back";
-        if (want == 0 && could) return "Redo enabled where nothing is to bring back";
+        const bool want =
+            FModel.Stepped && FModel.Cursor < FModel.Count() && (FModel.Cursor + 1 < FModel.Count() || FModel.RedoToTip());
+        if (want && !could) return "Redo disabled where a state is to bring back";
+        if (!want && could) return "Redo enabled where nothing is to bring back";
         FDoc.Redo();
         Sabotage();
         if (!could) return Expect(live, "a Redo that is disabled changed the picture");
@@ -330,12 +322,7 @@ private:
         if (target == FModel.Count()) {
             FModel.Position = target;
             FModel.Stepped = false;
-            // The live picture an Undo left; or, left by a jump and not kept, the newest
-            // stroke entry's own state.
-            const TShot got = Take(FDoc.Pic);
-            if (FModel.Tip && !FModel.TipPromised && !FModel.Entries.back().Stroke) return Expect(*FModel.Tip, "after Redo to the newest state");
-            if (FModel.Tip && Difference(*FModel.Tip, got).empty()) return Consistent();
-            return Expect(FModel.TipPromised ? *FModel.Tip : FModel.Entries.back().Recorded, "after Redo to the newest state");
+            return Expect(FModel.NewestResult(), "after Redo to the newest state");
         }
         FModel.Position = target;
         return Expect(FModel.Entries[std::size_t(target)].Before, "after Redo");
@@ -344,20 +331,26 @@ private:
     // JumpTo(k) restores what the history tree shows for entry k: the layers of the newest
     // layers entry at or before k (the selection follows the newest selection entry, which
     // holds the selection from before its command, so only the layers are compared here).
-    // What follows a jump is checked in full: Undo and Redo from there are exact.
+    // What follows a jump is checked in full: Undo and Redo from there are exact. Leaving a
+    // changed live picture keeps it, as Undo does; picking the newest entry from an older
+    // state brings the newest result back, as Redo to the end does.
     std::string Jump(const TStep& s) {
         const int k = int(s.A % std::uint32_t(FModel.Count()));
-        // Leaving the live picture by a jump: the history may keep it for Redo (not promised).
-        if (!FModel.Stepped && !FModel.TipPromised) FModel.Tip = Take(FDoc.Pic);
+        const bool wasStepped = FModel.Stepped;
+        if (!wasStepped && FModel.Dirty) FModel.Tip = Take(FDoc.Pic);
         FDoc.JumpTo(k);
         Sabotage();
         ++Jumped;
+        if (wasStepped && k == FModel.Count() - 1 && FModel.RedoToTip()) {
+            FModel.Cursor = FModel.Position = FModel.Count();
+            FModel.Stepped = false;
+            FModel.Dirty = false;
+            return Expect(FModel.NewestResult(), "after JumpTo(" + std::to_string(k) + "), the newest result");
+        }
         int layersAt = k;
         while (layersAt > 0 && FModel.Entries[std::size_t(layersAt)].IsSelection) --layersAt;
         const TShot got = Take(FDoc.Pic);
-        std::string diff = Difference(FModel.Entries[std::size_t(layersAt)].Recorded, got, true);
-        // Jumping to the newest entry may instead bring back the live picture it was left at.
-        if (!diff.empty() && k == FModel.Count() - 1 && FModel.Tip && Difference(*FModel.Tip, got, true).empty()) diff.clear();
+        const std::string diff = Difference(FModel.Entries[std::size_t(layersAt)].Recorded, got, true);
         if (!diff.empty()) return "after JumpTo(" + std::to_string(k) + "):" + diff + Resembles(got);
         FModel.Position = k;
         FModel.Cursor = FModel.Entries[std::size_t(k)].Stroke ? k + 1 : k;

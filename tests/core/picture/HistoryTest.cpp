@@ -220,6 +220,65 @@ TEST_F(History, RestoreOutsideSelectionPutsBackUnselectedPixels) {
     EXPECT_EQ(At(0, 0), clBlue);
 }
 
+TEST_F(History, JumpingBackAndForthNeverLosesAState) {
+    // Entries: 0 "photo.jpg" and 1 "Blur" hold white, 2 "Sharpen" holds red; the live
+    // picture (blue) is held by no entry.
+    Command("Blur", clRed);
+    Command("Sharpen", clBlue);
+    enum TStep { Jump, UndoStep, RedoStep };
+    struct TCase {
+        TStep Step;
+        int Entry;
+        TColor Shows;
+        int Position;
+    } steps[] = {
+        {Jump, 1, clWhite, 1},
+        {Jump, 2, clBlue, 3},    // the newest entry, picked from an older one: the newest result
+        {Jump, 2, clRed, 2},     // picked from the newest result: what the entry holds
+        {Jump, 2, clBlue, 3},
+        {Jump, 0, clWhite, 0},
+        {RedoStep, 0, clWhite, 1},  // Redo after a jump runs on to the newest result too
+        {RedoStep, 0, clRed, 2},
+        {RedoStep, 0, clBlue, 3},
+        {UndoStep, 0, clRed, 2},
+        {Jump, 1, clWhite, 1},
+        {Jump, 2, clBlue, 3},
+        {UndoStep, 0, clRed, 2},
+        {UndoStep, 0, clWhite, 1},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const TCase& c = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (c.Step == Jump) D.JumpTo(c.Entry);
+        if (c.Step == UndoStep) D.Undo();
+        if (c.Step == RedoStep) D.Redo();
+        EXPECT_EQ(At(), c.Shows);
+        EXPECT_EQ(D.History.Position(), c.Position);
+    }
+    ASSERT_EQ(D.History.Count(), 3) << "jumps record nothing";
+    EXPECT_EQ(D.History.RedoCaption(), "Redo Sharpen");
+}
+
+TEST_F(History, JumpKeepsChangesThatRecordNothing) {
+    // A brush stroke is held by its own entry; a change after it that records nothing (a
+    // layer made half transparent, say) exists only in the live picture.
+    Command("Fill", clRed);
+    Stroke(clBlue);
+    D.Pic.CurrentLayer().Opacity = 99;
+    D.Changed();
+    D.JumpTo(0);
+    EXPECT_EQ(At(1, 1), clWhite);
+    D.JumpTo(2);
+    EXPECT_EQ(At(1, 1), clBlue);
+    EXPECT_EQ(D.Pic.CurrentLayer().Opacity, 99);
+    // A new command after the return is recorded at the end, with the newest result.
+    Command("Invert", clLime);
+    ASSERT_EQ(D.History.Count(), 4);
+    D.Undo();
+    EXPECT_EQ(At(1, 1), clBlue);
+    EXPECT_EQ(D.Pic.CurrentLayer().Opacity, 99);
+}
+
 TEST_F(History, TreeNodesMapToEntries) {
     // Root "Actions" plus three entries: four nodes; the newest entry is the first child.
     EXPECT_EQ(THistory::EntryOfTreeNode(4, 0), 2);

@@ -169,6 +169,66 @@ TEST(LayerCommands, FlattenOneLayerOnlyRenames) {
     EXPECT_EQ(f.Doc.Pic.Layers[0].Bitmap, before);
 }
 
+TEST(LayerCommands, FlattenGivesOneVisibleLayerThatLooksLikeThePicture) {
+    // A 4 x 1 picture: layer 0 red; layer 1 blue over pixels 1..2; layer 2 green from pixel 2 on.
+    struct TCase {
+        const char* What;
+        bool Visible[3];
+        int BaseOpacity;
+        int Layer1Mode;
+        TColor Colour[4];   // after flattening, pixels 0..3
+        int Alpha[4];
+    };
+    const TColor R = RGB(200, 0, 0), B = RGB(0, 0, 200), G = RGB(0, 200, 0);
+    const TCase cases[] = {
+        {"all shown", {true, true, true}, 255, 0, {R, B, G, G}, {255, 255, 255, 255}},
+        {"bottom hidden", {false, true, true}, 255, 0, {clWhite, B, G, G}, {0, 255, 255, 255}},
+        {"middle hidden", {true, false, true}, 255, 0, {R, R, G, G}, {255, 255, 255, 255}},
+        {"all hidden", {false, false, false}, 255, 0, {clWhite, clWhite, clWhite, clWhite}, {0, 0, 0, 0}},
+        {"bottom half opaque", {true, false, false}, 100, 0, {R, R, R, R}, {100, 100, 100, 100}},
+        // "Mul" over nothing keeps its own colour; over the red layer it multiplies.
+        {"blend mode over nothing", {false, true, false}, 255, 4, {clWhite, B, B, clWhite}, {0, 255, 255, 0}},
+        {"blend mode over a layer", {true, true, false}, 255, 4, {R, RGB(0, 0, 0), RGB(0, 0, 0), R}, {255, 255, 255, 255}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocFixture f;
+        TLayerStack& s = f.Doc.Pic.Layers;
+        s[0].Bitmap = TLayerBitmap(4, 1, R, 255);
+        s[0].Opacity = c.BaseOpacity;
+        s[0].Locked = true;
+        TLayer blue;
+        blue.Bitmap = TLayerBitmap(2, 1, B, 255);
+        blue.PosX = 1;
+        blue.BlendMode = c.Layer1Mode;
+        s.Append(blue);
+        TLayer green;
+        green.Bitmap = TLayerBitmap(3, 1, G, 255);
+        green.PosX = 2;  // reaches past the picture
+        s.Append(green);
+        for (int i = 0; i < 3; ++i) s[i].Visible = c.Visible[i];
+        FlattenImage(f.Doc);
+        ASSERT_EQ(s.Count(), 1);
+        const TLayer& l = s[0];
+        EXPECT_EQ(l.Name, "Background");
+        EXPECT_TRUE(l.Visible) << "the flattened layer is shown";
+        EXPECT_EQ(l.Opacity, 255);
+        EXPECT_EQ(l.BlendMode, 0);
+        EXPECT_TRUE(l.Locked);
+        ASSERT_EQ(l.Width(), 4);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(int(l.Bitmap.Alpha.Get(x, 0)), c.Alpha[x]) << "x " << x;
+            if (c.Alpha[x] > 0) {
+                EXPECT_EQ(l.Bitmap.Colour.GetColor(x, 0), c.Colour[x]) << "x " << x;
+            }
+        }
+        // Undo brings the layers back as they were.
+        f.Doc.Undo();
+        ASSERT_EQ(s.Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s[i].Visible, c.Visible[i]);
+    }
+}
+
 TEST(LayerCommands, LayerFromSelectionTakesTheBoundingRectangle) {
     TPicSheet d;
     d.Pic = TPicture(200, 100);

@@ -58,3 +58,42 @@ if(MINGW_i686_CXX)
     DEPENDS ${deps} COMMENT "Checking the plug-in host for 32-bit Windows (record layout)" VERBATIM)
   add_custom_target(lumivra_plugins_win32_check ALL DEPENDS ${stamp})
 endif()
+
+# The bridge tests' filters (TestFilters.cpp): a native shared library and the bridge built
+# for this machine (src/bridge with the native platform) run them without Wine; with
+# mingw-w64 the same filters become "Lumivra Test Filters.8bf" for i686 and x86-64, which
+# the Wine tests run through the real bridges.
+add_library(lumivra_test_filters MODULE ${PLUGIN_DATA}/TestFilters.cpp)
+target_include_directories(lumivra_test_filters PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(lumivra_test_filters PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+if(LUMIVRA_SANITIZE)
+  # A plug-in is foreign code: its faults (the null write of CrashMain) are the ones the
+  # bridge must survive, not findings of the sanitizers.
+  target_compile_options(lumivra_test_filters PRIVATE -fno-sanitize=all)
+endif()
+add_executable(lumivra_test_bridge ${CMAKE_SOURCE_DIR}/src/bridge/PosixMain.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/bridge/BridgeServer.cpp)
+target_link_libraries(lumivra_test_bridge PRIVATE lumivra_core)
+add_dependencies(core_tests lumivra_test_filters lumivra_test_bridge)
+target_compile_definitions(core_tests PRIVATE LUMIVRA_TEST_FILTERS="$<TARGET_FILE:lumivra_test_filters>"
+                                              LUMIVRA_TEST_BRIDGE="$<TARGET_FILE:lumivra_test_bridge>")
+
+set(TEST_FILTER_DIR ${CMAKE_CURRENT_BINARY_DIR}/test_filters)
+set(TEST_FILTER_OUTPUTS)
+foreach(arch i686 x86_64)
+  find_program(MINGW_${arch}_CXX ${arch}-w64-mingw32-g++)
+  if(MINGW_${arch}_CXX AND MINGW_${arch}_RC AND NOT LUMIVRA_SANITIZE)
+    set(out "${TEST_FILTER_DIR}/${arch}/Lumivra Test Filters.8bf")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TEST_FILTER_DIR}/${arch}
+      COMMAND ${MINGW_${arch}_RC} ${PLUGIN_DATA}/TestFilters.rc -O coff -o ${TEST_FILTER_DIR}/${arch}/TestFilters.res.o
+      COMMAND ${MINGW_${arch}_CXX} -std=c++20 -O2 -shared -static -s -I${CMAKE_SOURCE_DIR}/src -o "${out}"
+              ${PLUGIN_DATA}/TestFilters.cpp ${TEST_FILTER_DIR}/${arch}/TestFilters.res.o
+      DEPENDS ${PLUGIN_DATA}/TestFilters.rc ${PLUGIN_DATA}/TestFilters.cpp ${CMAKE_SOURCE_DIR}/src/core/plugins/FilterRecord.h
+      COMMENT "Building the ${arch} test filters" VERBATIM)
+    list(APPEND TEST_FILTER_OUTPUTS "${out}")
+  endif()
+endforeach()
+if(TEST_FILTER_OUTPUTS)
+  add_custom_target(lumivra_windows_test_filters ALL DEPENDS ${TEST_FILTER_OUTPUTS})
+endif()

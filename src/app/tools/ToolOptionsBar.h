@@ -1,6 +1,7 @@
 #pragma once
-// The selection tools' items on the tool options bar: fixed width and height of the
-// rectangle selection, and the magic wand's and the flood fill's tolerances.
+// The items of the tool options bar ("Instrument properties"), each tagged with the options
+// tag of its tools: fixed selection size, tolerances, the notes of tools without options and
+// the zoom tool's zoom commands.
 class QToolBar;
 
 namespace lumivra {
@@ -10,6 +11,6 @@ class TMainForm;
 // Each item's action carries the options tag of the tools it belongs to (data() and the
 // "OptionsTag" property): 0 the rectangle selection, 4 the magic wand, 10 the flood fill.
 // Choosing a tool shows the items of its tag and hides the rest.
-void BuildSelectionToolOptions(TMainForm& form, QToolBar* bar);
+void BuildToolOptionsBar(TMainForm& form, QToolBar* bar);
 
 } // namespace lumivra

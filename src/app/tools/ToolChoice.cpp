@@ -1,67 +1,59 @@
 // Choosing a tool on the tool palette: the tool's name and selection shape become the main
 // window's, the document switches to the tool, the options bar shows the tool's items and the
-// current-tool indicator takes the button's picture and caption.
+// current-tool indicator takes the button's picture and caption. Also the main window's side
+// of the tool routers (AttachCanvasTools).
 #include <QAction>
 #include <QButtonGroup>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/document/PicSheetTab.h"
 #include "app/main/MainForm.h"
+#include "app/tools/CanvasTools.h"
+#include "app/tools/ToolRouter.h"
 #include "core/picture/PicSheet.h"
+#include "core/tools/ToolRegistry.h"
 
 namespace lumivra {
 
 namespace {
 
-struct TToolRow {
-    const char* Caption;
-    int ImageIndex;
-    const char* Name;
-    const char* Shape;  // the selection tools' shape; empty for the other tools
-    int OptionsTag;     // the options bar items shown for the tool
-};
+// The main window's tool options and colours, as the tools see them.
+class TMainToolEnvironment : public QObject, public IToolEnvironment {
+public:
+    explicit TMainToolEnvironment(TMainForm& form) : QObject(&form), FForm(form) {
+        setObjectName(QStringLiteral("ToolEnvironment"));
+    }
+    TToolOptions& Options() override { return FForm.ToolOptions(); }
+    TColor Forecolor() const override { return FForm.Forecolor(); }
+    TColor Backcolor() const override { return FForm.Backcolor(); }
+    void SetForecolor(TColor c) override { FForm.SetForecolor(c); }
+    int PaintAlpha() const override { return FForm.Settings().iAlpha; }
 
-constexpr TToolRow kToolRows[] = {
-    {"Rectangle Selection", 42, "Select", "Rectangle", 0},
-    {"Oval Selection", 61, "Select", "Oval", 0},
-    {"Horizontal Line Selection", 62, "Select", "HLine", 0},
-    {"Vertical Line Selection", 63, "Select", "VLine", 0},
-    {"Freehand Lasso", 43, "Lasso", "", 1},
-    {"Poligonal Lasso", 57, "PLasso", "", 2},
-    {"Move", 64, "Move", "", 3},
-    {"Magicwand", 44, "MagicWand", "", 4},
-    {"Crop", 45, "Crop", "", 5},
-    {"Text", 49, "Text", "", 6},
-    {"Brush", 48, "Brush", "", 7},
-    {"Shape", 50, "Shape", "", 8},
-    {"Line", 51, "Line", "", 9},
-    {"Flood fill", 52, "Paint", "", 10},
-    {"Gradient", 53, "Gradient", "", 11},
-    {"Color Picker", 54, "ColorPicker", "", 12},
-    {"Zoom", 55, "Zoom", "", 13},
-    {"Pencil", 47, "Pencil", "", 14},
+private:
+    TMainForm& FForm;
 };
-
-const TToolRow* RowOf(int imageIndex) {
-    for (const TToolRow& r : kToolRows)
-        if (r.ImageIndex == imageIndex) return &r;
-    return nullptr;
-}
 
 } // namespace
 
+void AttachCanvasTools(TMainForm& form, TPicSheetTab& tab) {
+    auto* env = dynamic_cast<TMainToolEnvironment*>(form.findChild<QObject*>(QStringLiteral("ToolEnvironment")));
+    if (!env) env = new TMainToolEnvironment(form);
+    new TToolRouter(tab, *env);
+}
+
 int ToolImageIndex(const QString& caption) {
-    for (const TToolRow& r : kToolRows)
-        if (caption == QString::fromUtf8(r.Caption)) return r.ImageIndex;
-    return -1;
+    const TToolRow* row = FindToolRowByCaption(caption.toStdString());
+    return row ? row->ImageIndex : -1;
 }
 
 void TMainForm::SelectTool(int imageIndex) {
-    const TToolRow* row = RowOf(imageIndex);
+    const TToolRow* row = FindToolRow(imageIndex);
     if (!row) return;
+    // The main window's tool first: the document's tool change may refresh the window.
+    FToolOptions.CurrentTool = row->Name;
+    FToolOptions.SelectionShape = row->Shape;
     if (TPicSheet* d = ActiveDocument(); d && DocumentShown()) d->SetTool(row->Name);
-    FCurrentTool = QString::fromUtf8(row->Name);
-    FSelectionShape = QString::fromUtf8(row->Shape);
     ShowToolOptions(row->OptionsTag);
     const QString caption = QString::fromUtf8(row->Caption);
     for (QToolButton* b : FToolButtons) {

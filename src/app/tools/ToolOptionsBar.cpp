@@ -1,4 +1,4 @@
-#include "app/main/SelectionToolOptions.h"
+#include "app/tools/ToolOptionsBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/main/MainForm.h"
+#include "app/tools/ToolIcons.h"
 
 namespace lumivra {
 
@@ -58,7 +59,7 @@ void AddTolerance(TMainForm& form, QToolBar* bar, const char* name, int tag, int
 
 } // namespace
 
-void BuildSelectionToolOptions(TMainForm& form, QToolBar* bar) {
+void BuildToolOptionsBar(TMainForm& form, QToolBar* bar) {
     AddFixedSize(form, bar, "chFixedWidth", "spinFW", QStringLiteral("Fixed width"), &TMainForm::SetFixedWidth);
     AddFixedSize(form, bar, "chFixedHeight", "spinFH", QStringLiteral("Fixed height"), &TMainForm::SetFixedHeight);
     AddTolerance(form, bar, "cxBarEditItem3", 4, form.MagicWandTolerance(), &TMainForm::SetMagicWandTolerance);
@@ -74,6 +75,8 @@ void BuildSelectionToolOptions(TMainForm& form, QToolBar* bar) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromUtf8(text));
         b->setText(QString::fromUtf8(text));
+        b->setIcon(ToolIcon(QString::fromUtf8(text)));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         QObject::connect(b, &QToolButton::clicked, &form, [&form, f = factor] {
             if (!form.DocumentShown()) return;
             if (f > 0)

@@ -1,0 +1,6 @@
+// Fuzz target: the multi-page PCX reader.
+#include "IoFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return lumivra::fuzz::FuzzPictureReader("fuzz.dcx", data, size);
+}
