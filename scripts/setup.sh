@@ -22,6 +22,9 @@ PACKAGES=(
   xvfb xauth
   # side-by-side benchmark peers
   imagemagick libvips-tools
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh, test.sh);
+  # llvm for llvm-symbolizer in sanitizer reports
+  clang libclang-rt-14-dev llvm
   # filter plug-in bridge: the 64-bit Windows C++ compiler for the x86-64 bridge, and Wine
   # (64-bit and, from the i386 architecture, 32-bit) to run .8bf modules and their tests
   g++-mingw-w64-x86-64 wine wine64 wine32:i386
@@ -36,7 +39,6 @@ PACKAGES=(
   # libFuzzer for the fuzz targets
   libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg
-  clang libclang-rt-14-dev
   # text and shapes: fontconfig finds the fonts the Text tool writes with ("Arial" resolves to
   # URW's Nimbus Sans from fonts-urw-base35 above); Qt SVG draws the shapes (qt6-svg-dev above)
   fontconfig

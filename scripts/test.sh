@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the full build (core, CLI and app tests on the
-# offscreen platform), then the core tests again under AddressSanitizer and UBSan.
+# offscreen platform), then the core tests again under AddressSanitizer, LeakSanitizer and
+# UBSan, then every fuzz target (each fuzz/*.cpp) built with clang and libFuzzer and run for
+# LUMIVRA_FUZZ_SECONDS (20 s) each; each target counts as one test.
 # Ends with one line of counts: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +57,18 @@ if configure build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMIVRA_SANITIZE=ON -DLUMIVRA
 else
   echo "test.sh: sanitizer build failed"; status=1; failed=$((failed + 1))
 fi
+
+echo "== fuzz targets (clang, libFuzzer, AddressSanitizer + UBSan)"
+fuzzlog="$(mktemp)"
+bash scripts/fuzz.sh "${LUMIVRA_FUZZ_SECONDS:-20}" 2>&1 | tee "$fuzzlog" | grep -vE '^\[[0-9]+/[0-9]+\]'
+fuzzok="$(grep -cE '^fuzz: [^ ]+ [0-9]+s [0-9]+ runs 0 findings$' "$fuzzlog")"
+fuzzbad="$(grep -cE '^fuzz: [^ ]+ [0-9]+s [0-9]+ runs [1-9][0-9]* findings$' "$fuzzlog")"
+if [ "$fuzzok" -eq 0 ] || ! grep -qE '^fuzz: [^ ]+ [0-9]+s' "$fuzzlog" || grep -q '^fuzz: .* failed$' "$fuzzlog"; then
+  echo "test.sh: the fuzz targets did not build or run"; fuzzbad=$((fuzzbad + 1))
+fi
+passed=$((passed + fuzzok)); failed=$((failed + fuzzbad))
+[ "$fuzzbad" -eq 0 ] || status=1
+rm -f "$fuzzlog"
 
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -38,6 +38,7 @@
 #include "app/effects/LayerFxCommands.h"
 #include "app/effects/AdjustCommands.h"
 #include "app/main/PictureOpsCommands.h"
+#include "app/main/Recovery.h"
 #include "app/effects/FilterCommands.h"
 #include "app/plugins/DataModule1.h"
 #include "app/output/OutputCommands.h"
@@ -676,9 +677,10 @@ void TMainForm::showEvent(QShowEvent* e) {
 void TMainForm::FormActivate() {
     if (!FActivatedOnce) {
         FActivatedOnce = true;
+        const bool restored = StartRecovery(*this);
         if (!FStartFile.isEmpty())
             OpenPicture(FStartFile);
-        else if (FSettings.ShowWelcomeForm)
+        else if (FSettings.ShowWelcomeForm && !restored)
             RunWelcome();
     }
     RefreshMainWindow();
@@ -735,6 +737,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         }
         SyncTabs();
         FShutDown = true;
+        EndRecovery(*this);
         SaveSettings();
     }
     e->accept();

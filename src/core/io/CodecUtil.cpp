@@ -17,19 +17,24 @@ TDecodeLimits& DecodeLimits() {
     return limits;
 }
 
-void TPixelBudget::Take(std::int64_t w, std::int64_t h) {
+void TPixelBudget::Take(std::int64_t w, std::int64_t h, std::int64_t scratchPerPixel) {
     if (w <= 0 || h <= 0) throw EDecodeError("impossible picture size " + std::to_string(w) + " x " + std::to_string(h));
     CheckRasterSize(w, h);
-    FUsed += w * h;
-    if (FUsed > DecodeLimits().MaxTotalPixels)
-        throw ESizeError("the images of the file are too large together (" + std::to_string(FUsed) + " pixels)");
+    Charge(w * h * (4 + std::max<std::int64_t>(scratchPerPixel, 0)));
 }
 
 void TPixelBudget::TakePixels(std::int64_t n) {
-    if (n <= 0) return;
-    FUsed += n;
-    if (FUsed > DecodeLimits().MaxTotalPixels)
-        throw ESizeError("the images of the file are too large together (" + std::to_string(FUsed) + " pixels)");
+    if (n > 0) Charge(std::min(n, kMaxPictureBytes) * 4);
+}
+
+void TPixelBudget::Charge(std::int64_t bytes) {
+    FUsed += std::min(bytes, kMaxPictureBytes * 4);  // no overflow, whatever is asked
+    const std::int64_t limit = DecodeLimits().MaxBytes;
+    if (FUsed > limit) {
+        constexpr std::int64_t kMiB = std::int64_t(1) << 20;
+        throw ESizeError("the picture is too large: reading it needs " + std::to_string((FUsed + kMiB - 1) / kMiB) +
+                         " MiB, more than the " + std::to_string(limit / kMiB) + " MiB a picture may take");
+    }
 }
 
 void TByteReader::Seek(std::size_t pos) {

@@ -27,22 +27,33 @@ struct TDecoded {
     TBytes IccProfile;
 };
 
-// Budget of one decode: every image is checked with CheckRasterSize, and the pixels of all
-// images of one file together may not exceed MaxTotalPixels. Fuzz targets lower it.
+// The program's size limit for reading pictures, one for every codec: each image goes
+// through CheckRasterSize (core/pixels/Raster.h: at most 65535 pixels a side and 2^28 pixels,
+// a layer of 1 GiB at most), and reading one file may take at most kMaxPictureBytes (2 GiB)
+// for its pixels: every image it holds at 4 bytes a pixel plus the working buffers of the
+// decoder or its library. TPixelBudget checks both from the header, before anything is
+// allocated. A decompression bomb cannot inflate past the size its header declares, so it
+// meets the same check. Fuzz targets lower MaxBytes.
+constexpr std::int64_t kMaxPictureBytes = std::int64_t(1) << 31;
 struct TDecodeLimits {
-    std::int64_t MaxTotalPixels = std::int64_t(1) << 29;
+    std::int64_t MaxBytes = kMaxPictureBytes;
 };
 TDecodeLimits& DecodeLimits();
 
-// Tracks the pixels a decoder allocates for one file.
+// Tracks the bytes a decoder allocates for one file. Each call checks before the caller
+// allocates, so a hostile header is refused before any memory is taken.
 class TPixelBudget {
 public:
-    // Throws EDecodeError/ESizeError when w x h is impossible or the file's total is too big.
-    void Take(std::int64_t w, std::int64_t h);
+    // An image of w x h (4 bytes a pixel) plus scratchPerPixel bytes a pixel of buffers the
+    // decoder or its library holds besides it. Throws EDecodeError/ESizeError when w x h is
+    // impossible or the file's total goes past the limit.
+    void Take(std::int64_t w, std::int64_t h, std::int64_t scratchPerPixel = 0);
     // Counts pixels that are decoded but not kept (parts of frames outside the picture).
     void TakePixels(std::int64_t n);
+    std::int64_t UsedBytes() const { return FUsed; }
 
 private:
+    void Charge(std::int64_t bytes);
     std::int64_t FUsed = 0;
 };
 

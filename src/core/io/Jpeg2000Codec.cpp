@@ -137,9 +137,10 @@ TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size) {
     };
     if (!opj_read_header(g.Stream, g.Codec, &g.Image) || !g.Image) fail("header");
     const std::int64_t w = std::int64_t(g.Image->x1) - g.Image->x0, h = std::int64_t(g.Image->y1) - g.Image->y0;
-    TPixelBudget budget;
-    budget.Take(w, h);
     if (g.Image->numcomps == 0) fail("no colour components");
+    // OpenJPEG holds every component as 32-bit samples while it decodes.
+    TPixelBudget budget;
+    budget.Take(w, h, std::int64_t(4) * g.Image->numcomps);
     for (OPJ_UINT32 i = 0; i < g.Image->numcomps; ++i) {
         const auto& c = g.Image->comps[i];
         if (c.dx == 0 || c.dy == 0 || c.prec == 0 || c.prec > 31) fail("impossible component");

@@ -62,7 +62,8 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     if (!g.Info) throw ELumivraError("out of memory");
     TMemorySource src{data, size, 0};
     png_set_read_fn(g.Png, &src, &ReadFromMemory);
-    png_set_user_limits(g.Png, kMaxRasterSide, kMaxRasterSide);
+    // libpng's own default limit; ours (TPixelBudget below) is lower and says why.
+    png_set_user_limits(g.Png, 1000000, 1000000);
     png_set_chunk_malloc_max(g.Png, 64u << 20);
     // Checksums of ancillary chunks only warn; critical ones still fail.
     png_set_crc_action(g.Png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);

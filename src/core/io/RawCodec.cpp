@@ -3,6 +3,7 @@
 // quick thumbnail.
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/io/Codecs.h"
@@ -24,8 +25,9 @@ using TMemImage = std::unique_ptr<libraw_processed_image_t, TMemImageFree>;
 // Opens the file and checks its sizes before anything large is allocated.
 std::unique_ptr<LibRaw> OpenRaw(const std::uint8_t* data, std::size_t size, TPixelBudget& budget) {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    // LibRaw's own limit on what one file may make it allocate, in megabytes.
-    raw->imgdata.params.max_raw_memory_mb = unsigned(std::min<std::int64_t>(2048, DecodeLimits().MaxTotalPixels * 8 >> 20) + 1);
+    // LibRaw's own limit on what one file may make it allocate, in megabytes: the program's
+    // one size limit for a picture.
+    raw->imgdata.params.max_raw_memory_mb = unsigned(std::min<std::int64_t>(2048, DecodeLimits().MaxBytes >> 20) + 1);
     const int rc = raw->open_buffer(const_cast<std::uint8_t*>(data), size);
     if (rc == LIBRAW_FILE_UNSUPPORTED) throw EDecodeError("not a camera RAW file LibRaw knows");
     if (rc != LIBRAW_SUCCESS) RawFail("header", rc);
@@ -33,7 +35,8 @@ std::unique_ptr<LibRaw> OpenRaw(const std::uint8_t* data, std::size_t size, TPix
     if (s.raw_width == 0 || s.raw_height == 0 || s.width == 0 || s.height == 0)
         throw EDecodeError("the camera RAW file holds no picture");
     CheckRasterSize(s.raw_width, s.raw_height);
-    budget.Take(s.width, s.height);
+    // LibRaw works on four 16-bit samples a pixel besides the raw data itself.
+    budget.Take(s.width, s.height, 8);
     budget.TakePixels(std::int64_t(s.raw_width) * s.raw_height);
     return raw;
 }

@@ -116,7 +116,7 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
         std::uint32_t w = 0, h = 0;
         if (!TIFFGetField(g.Tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(g.Tif, TIFFTAG_IMAGELENGTH, &h))
             TiffFail("page without a size");
-        budget.Take(w, h);
+        budget.Take(w, h, 4);  // the RGBA reading interface fills a buffer of its own
         std::uint16_t extraCount = 0;
         std::uint16_t* extra = nullptr;
         TIFFGetField(g.Tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);

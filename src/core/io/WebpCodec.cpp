@@ -32,7 +32,7 @@ TDecoded DecodeWebp(const std::uint8_t* data, std::size_t size) {
     if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw EDecodeError("truncated WebP file");
     if (status != VP8_STATUS_OK) throw EDecodeError("damaged WebP file");
     TPixelBudget budget;
-    budget.Take(features.width, features.height);
+    budget.Take(features.width, features.height, 8);  // the decoder's two canvases of 4 bytes a pixel
 
     WebPData webp{data, size};
     TDecoded out;
