@@ -35,8 +35,7 @@ PACKAGES=(
   # SANE_CONFIG_DIR), bc for the batch benchmark script
   libsane1 bc
   # more picture files: DICOM (GDCM), Windows metafiles (libwmf and the fonts it draws text
-  # with), video frames (FFmpeg's libraries; the ffmpeg program makes test videos); clang and
-  # libFuzzer for the fuzz targets
+  # with), video frames (FFmpeg's libraries; the ffmpeg program makes test videos)
   libgdcm-dev libwmf-dev fonts-urw-base35 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg
   # text and shapes: fontconfig finds the fonts the Text tool writes with ("Arial" resolves to
