@@ -5,6 +5,9 @@
 # Seeds come from fuzz/corpus/<target>/; inputs libFuzzer finds interesting collect in
 # build-fuzz/corpus/<target>/, failing inputs in build-fuzz/crashes/<target>/ (copy each one
 # into fuzz/corpus/<target>/ once fixed, so every build replays it).
+# LUMIVRA_FUZZ_SEED=N fixes libFuzzer's random seed (the CI step does, so a short run
+# explores the same inputs each time and a failure there can be replayed); unset, every run
+# explores new ones.
 # Prints one line per target, "fuzz: <target> <seconds>s <executions> runs <findings>
 # findings", and exits 1 when any target failed to build or found a failure.
 set -uo pipefail
@@ -34,6 +37,8 @@ if ! cmake --build "$dir" -j2 --target "${targets[@]/#/fuzz_}"; then
 fi
 
 status=0
+seedflag=()
+[ -n "${LUMIVRA_FUZZ_SEED:-}" ] && seedflag=(-seed="$LUMIVRA_FUZZ_SEED")
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t" "$dir/crashes/$t"
   mkdir -p "$dir/logs"
@@ -43,7 +48,7 @@ for t in "${targets[@]}"; do
   # -rss_limit_mb: a reader that allocates past the pixel budget is a finding, not an
   # out-of-memory machine. -timeout: one input taking 20 s is a finding too.
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$dir/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+    "$dir/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 "${seedflag[@]}" \
     -artifact_prefix="$dir/crashes/$t/" "$dir/corpus/$t" "${seeds[@]}" >"$log" 2>&1
   rc=$?
   runs="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)"

@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the full build (core, CLI and app tests on the
 # offscreen platform), then the core tests again under AddressSanitizer, LeakSanitizer and
 # UBSan, then every fuzz target (each fuzz/*.cpp) built with clang and libFuzzer and run for
-# LUMIVRA_FUZZ_SECONDS (20 s) each; each target counts as one test.
+# LUMIVRA_FUZZ_SECONDS (20 s) each from a fixed seed (LUMIVRA_FUZZ_SEED, 1); each target
+# counts as one test.
 # Ends with one line of counts: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -60,7 +61,7 @@ fi
 
 echo "== fuzz targets (clang, libFuzzer, AddressSanitizer + UBSan)"
 fuzzlog="$(mktemp)"
-bash scripts/fuzz.sh "${LUMIVRA_FUZZ_SECONDS:-20}" 2>&1 | tee "$fuzzlog" | grep -vE '^\[[0-9]+/[0-9]+\]'
+LUMIVRA_FUZZ_SEED="${LUMIVRA_FUZZ_SEED:-1}" bash scripts/fuzz.sh "${LUMIVRA_FUZZ_SECONDS:-20}" 2>&1 | tee "$fuzzlog" | grep -vE '^\[[0-9]+/[0-9]+\]'
 fuzzok="$(grep -cE '^fuzz: [^ ]+ [0-9]+s [0-9]+ runs 0 findings$' "$fuzzlog")"
 fuzzbad="$(grep -cE '^fuzz: [^ ]+ [0-9]+s [0-9]+ runs [1-9][0-9]* findings$' "$fuzzlog")"
 if [ "$fuzzok" -eq 0 ] || ! grep -qE '^fuzz: [^ ]+ [0-9]+s' "$fuzzlog" || grep -q '^fuzz: .* failed$' "$fuzzlog"; then

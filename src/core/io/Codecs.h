@@ -50,6 +50,10 @@ public:
     void Take(std::int64_t w, std::int64_t h, std::int64_t scratchPerPixel = 0);
     // Counts pixels that are decoded but not kept (parts of frames outside the picture).
     void TakePixels(std::int64_t n);
+    // A working buffer of the decoder's own (a row, a strip) of the given size.
+    void TakeBytes(std::int64_t bytes) {
+        if (bytes > 0) Charge(bytes);
+    }
     std::int64_t UsedBytes() const { return FUsed; }
 
 private:

@@ -185,6 +185,8 @@ private:
         else if (element == 0x0002 || element == 0x0006 || element == 0x0010 || element == 0x0011 ||
                  (element >= 0x0100 && element <= 0x0103))
             FNumbers[element] = -1;  // not one number
+        if (element == 0x1052 || element == 0x1053)
+            FRescale[element].assign(reinterpret_cast<const char*>(FData + at), std::min<std::size_t>(length, 64));
         if (element == 0x0004) {
             FPhotometric.assign(reinterpret_cast<const char*>(FData + at), length);
             while (!FPhotometric.empty() && (FPhotometric.back() == ' ' || FPhotometric.back() == '\0')) FPhotometric.pop_back();
@@ -209,12 +211,24 @@ private:
             (sign != 0 && sign != 1) || (planar != 0 && planar != 1))
             throw EDecodeError("DICOM pictures of " + std::to_string(bits) + " allocated and " + std::to_string(stored) +
                                " stored bits a sample are not supported");
+        // The modality rescale divides by its slope: an intercept needs a slope, and the slope
+        // must be a number other than 0.
+        if (!FRescale.empty()) {
+            const auto slope = FRescale.find(0x1053);
+            std::string text = slope == FRescale.end() ? std::string() : slope->second;
+            text = text.substr(0, text.find('\\'));
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || !std::isfinite(v) || v == 0)
+                throw EDecodeError("damaged DICOM file (its rescale slope is missing or 0)");
+        }
     }
 
     const std::uint8_t* FData;
     std::size_t FSize;
     std::map<std::uint16_t, long> FNumbers;
     std::string FPhotometric;
+    std::map<std::uint16_t, std::string> FRescale;
     bool FExplicit = true;
     bool FBigEndian = false;
     std::size_t FElements = 0;

@@ -149,6 +149,8 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
             const std::size_t bytesPerSample = bits / 8;
             const tmsize_t lineSize = TIFFScanlineSize(g.Tif);
             if (lineSize < tmsize_t(std::size_t(w) * spp * bytesPerSample)) TiffFail("row size");
+            // Thousands of samples a pixel make one row larger than the picture itself.
+            budget.TakeBytes(std::int64_t(lineSize));
             std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize));
             auto sample = [&](std::uint32_t x, int k) -> int {
                 const std::size_t i = std::size_t(x) * spp + std::size_t(k);

@@ -403,7 +403,7 @@ TEST(MoreFormats, DicomGreyIsWindowedToEightBits) {
     windowed.WindowCentre = "100", windowed.WindowWidth = "101";
     windowed.Samples = {0, 49, 100, 150, 1000};
     TDicomSpec rescaled = windowed;  // values -1024 + v: the window applies after the rescale
-    rescaled.Intercept = "-1024";
+    rescaled.Intercept = "-1024", rescaled.Slope = "1";
     rescaled.Samples = {1024, 1073, 1124, 1174, 2024};
     TDicomSpec inverted = windowed;
     inverted.Photometric = "MONOCHROME1";
@@ -478,11 +478,18 @@ TEST(MoreFormats, DicomFilesOutsideWhatIsReadAreRefusedWithAReason) {
     const std::string le = "1.2.840.10008.1.2.1";
     bigEndian[find(bigEndian, std::vector<std::uint8_t>(le.begin(), le.end())) + le.size() - 1] = '2';
     const std::vector<std::uint8_t> noPreamble(good.begin() + 132, good.end());
+    // The rescale divides by its slope: an intercept without a slope, or a slope of 0.
+    TDicomSpec interceptOnly = spec;
+    interceptOnly.Intercept = "-10";
+    TDicomSpec zeroSlope = spec;
+    zeroSlope.Intercept = "-10", zeroSlope.Slope = "0";
     const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
         {withVr, "x.dcm: damaged DICOM file (a value of the wrong kind)"},
         {samples, "x.dcm: DICOM pictures of the kind \"MONOCHROME2\" with 5 sample(s) a pixel are not supported"},
         {bigEndian, "x.dcm: DICOM files of the transfer syntax \"1.2.840.10008.1.2.2\" are not supported"},
         {noPreamble, "x.dcm: not a DICOM file (no DICM signature)"},
+        {MakeDicom(interceptOnly), "x.dcm: damaged DICOM file (its rescale slope is missing or 0)"},
+        {MakeDicom(zeroSlope), "x.dcm: damaged DICOM file (its rescale slope is missing or 0)"},
     };
     EXPECT_EQ(DecodePicture("x.dcm", good.data(), good.size()).size(), 1u);
     for (const auto& [bytes, message] : cases)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "IoTestSupport.h"
@@ -155,4 +157,17 @@ TEST(SizeLimit, BudgetCountsEveryImageAndBufferOfAFile) {
     EXPECT_THROW(frames.TakePixels(1), ESizeError);
     EXPECT_THROW(io::TPixelBudget().Take(0, 10), ELumivraError);
     EXPECT_THROW(io::TPixelBudget().Take(65536, 1), ESizeError);
+}
+
+// A TIFF of a few pixels a row but thousands of samples a pixel: the reader's row buffer is
+// larger than the picture, and counts against the limit before it is taken.
+TEST(SizeLimit, TiffRowBufferCountsAgainstTheLimit) {
+    std::ifstream in(std::string(LUMIVRA_TEST_DATA) + "/../../fuzz/corpus/io_tiff/samples-per-pixel-row-larger-than-picture.tif",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::int64_t saved = io::DecodeLimits().MaxBytes;
+    io::DecodeLimits().MaxBytes = std::int64_t(64) << 20;
+    EXPECT_THROW(DecodePicture("row.tif", bytes.data(), bytes.size()), ESizeError);
+    io::DecodeLimits().MaxBytes = saved;
 }
