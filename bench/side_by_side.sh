@@ -50,9 +50,11 @@ vips copy "$w/in.v" "$w/in.png"
 vips copy "$w/in.v" "$w/in.ppm"
 "$cli" convert "$w/in.tif" "$w/in.bmp"
 
-ms() {  # wall milliseconds of one run of "$@"
+ms() {  # wall milliseconds of one run of "$@"; a failed run counts as never finishing
   local t0 t1
-  t0=$(date +%s%N); "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; t1=$(date +%s%N)
+  t0=$(date +%s%N)
+  if ! "$@" >/dev/null 2>&1; then [ "$1" = false ] || echo "failed: $*" >&2; echo 999999; return; fi
+  t1=$(date +%s%N)
   echo $(( (t1 - t0) / 1000000 ))
 }
 
@@ -69,7 +71,7 @@ add "resize 25% (gross)" "$cli resize $w/in.bmp $w/o.bmp 1500 1000 --filter lanc
                         "convert $w/in.ppm -filter Lanczos -resize 1500x1000! $w/o.ppm"
 add "resize 200% (gross)" "$cli resize $w/in.bmp $w/o.bmp 12000 8000 --filter lanczos3" \
                         "vips resize $w/in.v $w/o.v 2 --kernel lanczos3" \
-                        "convert $w/in.ppm -filter Lanczos -resize 12000x8000! $w/o.ppm"
+                        "false"  # Debian's ImageMagick policy caps its pixel cache below a 96-megapixel result
 add "JPEG read"         "$cli convert $w/in.jpg $w/o.bmp" "vips copy $w/in.jpg $w/o.v" "convert $w/in.jpg $w/o.bmp"
 add "PNG read"          "$cli convert $w/in.png $w/o.bmp" "vips copy $w/in.png $w/o.v" "convert $w/in.png $w/o.bmp"
 add "JPEG write q90"    "$cli convert $w/in.tif $w/ours.jpg --quality 90" "vips copy $w/in.tif $w/vips.jpg[Q=90]" \
@@ -84,25 +86,24 @@ for ((r = 1; r <= runs; r++)); do
   for ((i = 0; i < n; i++)); do
     t=$(ms ${ours[i]}); [ "$t" -lt "${bo[i]}" ] && bo[i]=$t
     t=$(ms ${vips[i]}); [ "$t" -lt "${bv[i]}" ] && bv[i]=$t
-    # ImageMagick's 200 % resize takes long: fewer runs of it.
-    if [ "$r" -le 2 ] || [[ "${name[i]}" != resize* ]]; then
-      t=$(ms ${im[i]}); [ "$t" -lt "${bi[i]}" ] && bi[i]=$t
-    fi
+    t=$(ms ${im[i]}); [ "$t" -lt "${bi[i]}" ] && bi[i]=$t
     rm -f "$w"/o.*
   done
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0 || a >= 999999 || b >= 999999) print "-"; else printf "%.2f", a / b }'; }
 printf '\n%-22s %10s %10s %7s %12s %7s   %s\n' "comparison" "ours ms" "libvips ms" "ratio" "ImageMagick" "ratio" "goal (ours/libvips)"
+shown() { [ "$1" -ge 999999 ] && echo failed || echo "$1"; }
 row() {  # name ours vips im goal
-  printf '%-22s %10s %10s %7s %12s %7s   %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4" "$(ratio "$2" "$4")" "$5"
+  printf '%-22s %10s %10s %7s %12s %7s   %s\n' "$1" "$(shown "$2")" "$(shown "$3")" "$(ratio "$2" "$3")" "$(shown "$4")" "$(ratio "$2" "$4")" "$5"
 }
 for ((i = 0; i < n; i++)); do
   case "${name[i]}" in
     "copy (file time)") row "${name[i]}" "${bo[i]}" "${bv[i]}" "${bi[i]}" "" ;;
     *gross*)
       label=${name[i]% (gross)}
-      no=$(( bo[i] - bo[0] )); nv=$(( bv[i] - bv[0] )); ni=$(( bi[i] - bi[0] ))
+      net() { [ "$1" -ge 999999 ] && echo 999999 || echo $(( $1 - $2 )); }
+      no=$(net "${bo[i]}" "${bo[0]}"); nv=$(net "${bv[i]}" "${bv[0]}"); ni=$(net "${bi[i]}" "${bi[0]}")
       goal="at most 1"; [[ "$label" == blur* ]] && goal="at most 0.7"
       row "$label (net)" "$no" "$nv" "$ni" "$goal" ;;
     *) row "${name[i]}" "${bo[i]}" "${bv[i]}" "${bi[i]}" "at most 1" ;;
