@@ -66,7 +66,7 @@ struct TPaintSetup {
         View.resize(1600 + View.verticalScrollBar()->sizeHint().width(),
                     1000 + View.horizontalScrollBar()->sizeHint().height());
         View.show();
-        View.SetPicture(kW, kH, [this](const QRect& r, quint32* dst, int stride, TColor bg) {
+        View.SetPicture(kW, kH, [this](const QRect& r, quint32* dst, int stride, const TCompositeBackground& bg) {
             CompositeRect(Doc.Pic.Layers, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, dst, stride, bg);
         });
         View.SetZoom(100);

@@ -91,6 +91,7 @@ for ((r = 1; r <= runs; r++)); do
   done
 done
 
+bytes_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0 || a >= 999999 || b >= 999999) print "-"; else printf "%.2f", a / b }'; }
 printf '\n%-22s %10s %10s %7s %12s %7s   %s\n' "comparison" "ours ms" "libvips ms" "ratio" "ImageMagick" "ratio" "goal (ours/libvips)"
 shown() { [ "$1" -ge 999999 ] && echo failed || echo "$1"; }
@@ -110,9 +111,9 @@ for ((i = 0; i < n; i++)); do
   esac
 done
 printf '%-22s %10s %10s %7s %12s\n' "JPEG q90 bytes" "$(stat -c %s "$w/ours.jpg")" "$(stat -c %s "$w/vips.jpg")" \
-  "$(ratio "$(stat -c %s "$w/ours.jpg")" "$(stat -c %s "$w/vips.jpg")")" "$(stat -c %s "$w/im.jpg")"
+  "$(bytes_ratio "$(stat -c %s "$w/ours.jpg")" "$(stat -c %s "$w/vips.jpg")")" "$(stat -c %s "$w/im.jpg")"
 printf '%-22s %10s %10s %7s %12s\n' "PNG bytes" "$(stat -c %s "$w/ours.png")" "$(stat -c %s "$w/vips.png")" \
-  "$(ratio "$(stat -c %s "$w/ours.png")" "$(stat -c %s "$w/vips.png")")" "$(stat -c %s "$w/im.png")"
+  "$(bytes_ratio "$(stat -c %s "$w/ours.png")" "$(stat -c %s "$w/vips.png")")" "$(stat -c %s "$w/im.png")"
 
 # In-process figures (no peer).
 echo
