@@ -40,6 +40,9 @@ struct TEffectEntry {
     const char* Key;
     TEffectCall Run;
     TParamSpec Params[3] = {};
+    // The effect reads only the raster it writes: it runs on the caller's raster itself,
+    // without a working copy (for a 24-megapixel picture, 72 MB less to copy).
+    bool InPlace = false;
 };
 
 // The description shared by the commands that pass only a radius.
@@ -67,7 +70,7 @@ const TEffectEntry kEffectTable[] = {
      {kRadius}},
     {"ANTIALIAS", [](const TRaster&, TRaster& w, const TEffectArgs&) { Antialias(w); }},
     {"GAUSSIANBLUR", [](const TRaster&, TRaster& w, const TEffectArgs& a) { GaussianBlur(w, a.P1); },
-     {kRadius}},
+     {kRadius}, true},
     {"LIGHTNESS", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Lightness(w, a.I1); },
      {kRadius}},
     {"THRESHOLD", [](const TRaster&, TRaster& w, const TEffectArgs& a) { Threshold(w, a.I1); },
@@ -147,6 +150,10 @@ void ApplyNamedEffect(const std::string& name, TRaster& raster, double p1, doubl
         a.I2 = RoundParam(p2);
         a.I3 = RoundParam(p3);
         a.P1 = p1;
+        if (e.InPlace) {
+            e.Run(raster, raster, a);
+            return;
+        }
         TRaster work = raster;
         e.Run(raster, work, a);
         raster = std::move(work);

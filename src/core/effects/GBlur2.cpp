@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/pixels/ThreadPool.h"
 #include "core/pixels/PixelMath.h"
 #include "core/pixels/Random.h"
 #include "core/pixels/RasterOps.h"
@@ -322,33 +323,6 @@ TBlurPlan MakePlan(const TGaussKernel& kernel) {
     return plan;
 }
 
-// Runs body(begin, end) over 0..count split among a few threads (one for small work).
-template <typename Body>
-void ParallelFor(int count, std::size_t workBytes, Body body) {
-    unsigned threads = std::thread::hardware_concurrency();
-    if (threads == 0) threads = 1;
-    threads = std::min(threads, 8u);
-    if (workBytes < (std::size_t(1) << 18)) threads = 1;
-    threads = std::min<unsigned>(threads, unsigned(std::max(count, 1)));
-    if (threads <= 1) {
-        body(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    const int per = (count + int(threads) - 1) / int(threads);
-    for (unsigned t = 1; t < threads; ++t) {
-        const int b = int(t) * per, e = std::min(count, b + per);
-        if (b >= e) continue;
-        try {
-            pool.emplace_back([=, &body] { body(b, e); });
-        } catch (const std::system_error&) {
-            body(b, e);  // no thread to be had: this share runs here
-        }
-    }
-    body(0, std::min(count, per));
-    for (auto& th : pool) th.join();
-}
-
 void BlurRows(TRaster& raster, const TBlurPlan& plan, int y0, int y1) {
     const int W = raster.Width(), K = plan.K;
     const std::size_t n = std::size_t(W) * 3;
@@ -403,9 +377,9 @@ void GaussianBlur(TRaster& raster, double radius) {
     if (!(radius > 0) || raster.Empty()) return;
     const TBlurPlan plan = MakePlan(BuildGaussKernel(radius));
     const int H = raster.Height();
-    const std::size_t bytes = raster.SizeBytes();
 
-    ParallelFor(H, bytes, [&](int y0, int y1) { BlurRows(raster, plan, y0, y1); });
+    ParallelFor(H, std::int64_t(raster.Stride()) * (2 * plan.K + 1),
+                [&](int y0, int y1) { BlurRows(raster, plan, y0, y1); });
 
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(H));
     for (int y = 0; y < H; ++y) rows[std::size_t(y)] = raster.Row(y);
@@ -413,7 +387,7 @@ void GaussianBlur(TRaster& raster, double radius) {
     // of one kernel window stay in the core's cache.
     constexpr std::size_t kBlockBytes = 1536;
     const std::size_t blocks = (raster.Stride() + kBlockBytes - 1) / kBlockBytes;
-    ParallelFor(int(blocks), bytes, [&](int b0, int b1) {
+    ParallelFor(int(blocks), std::int64_t(kBlockBytes) * H * (2 * plan.K + 1), [&](int b0, int b1) {
         BlurColumns(raster, plan, rows, std::size_t(b0), std::size_t(b1), kBlockBytes);
     });
 }

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "core/picture/BlendModes.h"
+#include "core/pixels/ThreadPool.h"
 
 namespace lumivra {
 
 namespace {
-
-std::atomic<int> GCompositeThreads{0};
 
 // Fills a row of words with the background: the colour, or the checkerboard row y.
 void FillBackground(std::uint32_t* row, int x0, int width, int y, const TCompositeBackground& bg,
@@ -59,7 +58,7 @@ void CompositeRows(const TLayerStack& layers, const TRect& area, int y0, int y1,
 
 } // namespace
 
-void SetCompositeThreads(int threads) { GCompositeThreads = std::max(0, threads); }
+void SetCompositeThreads(int threads) { ParallelThreadLimit() = std::max(0, threads); }
 
 TRect PictureExtent(const TLayerStack& layers) {
     if (layers.Count() == 0) return {};
@@ -84,24 +83,12 @@ void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* 
                    const TCompositeBackground& background) {
     if (area.IsEmpty() || !dst) return;
     const std::uint32_t bg = 0xFF000000u | ColorToPacked(background.Colour);
-    int threads = GCompositeThreads.load();
-    if (threads == 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    const long long pixels = (long long)area.Width() * area.Height();
-    // Small areas are not worth a thread.
-    threads = int(std::min<long long>(threads, std::max<long long>(1, pixels / (256 * 1024))));
-    threads = std::min(threads, area.Height());
-    if (threads <= 1) {
-        CompositeRows(layers, area, area.Top, area.Bottom, dst, dstStride, background, bg);
-        return;
-    }
-    std::vector<std::thread> pool;
-    const int rows = area.Height();
-    for (int t = 1; t < threads; ++t) {
-        const int y0 = area.Top + rows * t / threads, y1 = area.Top + rows * (t + 1) / threads;
-        pool.emplace_back(CompositeRows, std::cref(layers), area, y0, y1, dst, dstStride, std::cref(background), bg);
-    }
-    CompositeRows(layers, area, area.Top, area.Top + rows / threads, dst, dstStride, background, bg);
-    for (auto& th : pool) th.join();
+    // Rows are composited independently: the bytes are the same for any split.
+    std::int64_t perRow = std::int64_t(area.Width()) * 4;
+    for (int i = 0; i < layers.Count(); ++i) perRow += std::int64_t(layers[i].Visible ? area.Width() * 4 : 0);
+    ParallelFor(area.Height(), perRow, [&](int y0, int y1) {
+        CompositeRows(layers, area, area.Top + y0, area.Top + y1, dst, dstStride, background, bg);
+    });
 }
 
 TLayerBitmap FlattenForSaving(const TLayerStack& layers) { return FlattenVisible(layers); }

@@ -53,7 +53,8 @@ void CompositeRect(const TLayerStack& layers, const TRect& area, std::uint32_t* 
 // alpha).
 TLayerBitmap FlattenForSaving(const TLayerStack& layers);
 
-// Sets how many threads CompositeRect may use (0 = the machine's cores, the default).
+// Sets how many threads CompositeRect may use (0 = the machine's cores, the default): the
+// limit of the shared pool (ParallelThreadLimit), which every parallel loop keeps to.
 void SetCompositeThreads(int threads);
 
 } // namespace lumivra

@@ -7,22 +7,97 @@ namespace lumivra {
 
 // --- THistoryBitmap
 
-THistoryBitmap::THistoryBitmap(const TLayerBitmap& bitmap) : FData(std::make_shared<const TLayerBitmap>(bitmap)) {}
+struct THistoryBitmap::TTile {
+    std::size_t Size = 0;  // w * h * 4: the colour rows (3 bytes a pixel), then the alpha rows
+    std::unique_ptr<std::uint8_t[]> Bytes;
+};
 
-const TLayerBitmap& THistoryBitmap::Bitmap() const {
-    static const TLayerBitmap empty;
-    return FData ? *FData : empty;
+namespace {
+
+struct TTileGrid {
+    int W, H, Across, Down;
+    TTileGrid(int w, int h)
+        : W(w), H(h), Across((w + THistoryBitmap::kTileSide - 1) / THistoryBitmap::kTileSide),
+          Down((h + THistoryBitmap::kTileSide - 1) / THistoryBitmap::kTileSide) {}
+    int Count() const { return Across * Down; }
+    TRect Rect(int index) const {
+        const int x = (index % Across) * THistoryBitmap::kTileSide, y = (index / Across) * THistoryBitmap::kTileSide;
+        return {x, y, std::min(W, x + THistoryBitmap::kTileSide), std::min(H, y + THistoryBitmap::kTileSide)};
+    }
+};
+
+// Whether the tile's bytes equal the bitmap's pixels in r.
+bool TileEquals(const std::uint8_t* t, const TLayerBitmap& b, const TRect& r) {
+    const std::size_t cw = std::size_t(r.Width()) * 3, aw = std::size_t(r.Width());
+    for (int y = r.Top; y < r.Bottom; ++y, t += cw)
+        if (std::memcmp(t, b.Colour.Pixel(r.Left, y), cw) != 0) return false;
+    for (int y = r.Top; y < r.Bottom; ++y, t += aw)
+        if (std::memcmp(t, b.Alpha.Pixel(r.Left, y), aw) != 0) return false;
+    return true;
 }
 
-void THistoryBitmap::RestoreInto(TLayerBitmap& target) const { target = Bitmap(); }
+} // namespace
 
-std::size_t THistoryBitmap::SizeBytes() const {
-    return FData ? FData->Colour.SizeBytes() + FData->Alpha.SizeBytes() : 0;
+THistoryBitmap::THistoryBitmap(const TLayerBitmap& bitmap, const THistoryBitmap* base)
+    : FWidth(bitmap.Width()), FHeight(bitmap.Height()) {
+    if (bitmap.Empty()) {
+        FWidth = FHeight = 0;
+        return;
+    }
+    const TTileGrid grid(FWidth, FHeight);
+    FTiles.resize(std::size_t(grid.Count()));
+    const bool compare = base && base->FWidth == FWidth && base->FHeight == FHeight;
+    for (int i = 0; i < grid.Count(); ++i) {
+        const TRect r = grid.Rect(i);
+        if (compare) {
+            const auto& old = base->FTiles[std::size_t(i)];
+            if (TileEquals(old->Bytes.get(), bitmap, r)) {
+                FTiles[std::size_t(i)] = old;
+                continue;
+            }
+        }
+        auto tile = std::make_shared<TTile>();
+        tile->Size = std::size_t(r.Width()) * std::size_t(r.Height()) * 4;
+        tile->Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(tile->Size);
+        std::uint8_t* t = tile->Bytes.get();
+        const std::size_t cw = std::size_t(r.Width()) * 3, aw = std::size_t(r.Width());
+        for (int y = r.Top; y < r.Bottom; ++y, t += cw) std::memcpy(t, bitmap.Colour.Pixel(r.Left, y), cw);
+        for (int y = r.Top; y < r.Bottom; ++y, t += aw) std::memcpy(t, bitmap.Alpha.Pixel(r.Left, y), aw);
+        FTiles[std::size_t(i)] = std::move(tile);
+    }
+}
+
+TLayerBitmap THistoryBitmap::Bitmap() const {
+    TLayerBitmap b;
+    RestoreInto(b);
+    return b;
+}
+
+void THistoryBitmap::RestoreInto(TLayerBitmap& target) const {
+    if (target.Width() != FWidth || target.Height() != FHeight) {
+        target.Colour.SetSize(FWidth, FHeight);
+        target.Alpha.SetSize(FWidth, FHeight);
+    }
+    const TTileGrid grid(FWidth, FHeight);
+    for (int i = 0; i < grid.Count(); ++i) {
+        const TRect r = grid.Rect(i);
+        const std::uint8_t* t = FTiles[std::size_t(i)]->Bytes.get();
+        const std::size_t cw = std::size_t(r.Width()) * 3, aw = std::size_t(r.Width());
+        for (int y = r.Top; y < r.Bottom; ++y, t += cw) std::memcpy(target.Colour.Pixel(r.Left, y), t, cw);
+        for (int y = r.Top; y < r.Bottom; ++y, t += aw) std::memcpy(target.Alpha.Pixel(r.Left, y), t, aw);
+    }
+}
+
+std::size_t THistoryBitmap::SizeBytes() const { return std::size_t(FWidth) * std::size_t(FHeight) * 4; }
+
+void THistoryBitmap::CountUnique(std::unordered_set<const void*>& seen, std::size_t& bytes) const {
+    for (const auto& t : FTiles)
+        if (seen.insert(t.get()).second) bytes += t->Size;
 }
 
 // --- TLumivraLayer
 
-TLumivraLayer TLumivraLayer::Capture(const TLayer& layer) {
+TLumivraLayer TLumivraLayer::Capture(const TLayer& layer, const TLumivraLayer* base) {
     TLumivraLayer c;
     c.Name = layer.Name;
     c.PosX = layer.PosX;
@@ -30,7 +105,7 @@ TLumivraLayer TLumivraLayer::Capture(const TLayer& layer) {
     c.Visible = layer.Visible;
     c.BlendMode = layer.BlendMode;
     c.Opacity = layer.Opacity;
-    c.Bitmap = THistoryBitmap(layer.Bitmap);
+    c.Bitmap = THistoryBitmap(layer.Bitmap, base ? &base->Bitmap : nullptr);
     return c;
 }
 
@@ -56,13 +131,6 @@ std::size_t THistoryRecord::SizeBytes() const {
 
 namespace {
 
-std::vector<TLumivraLayer> CaptureLayers(const TPicture& picture) {
-    std::vector<TLumivraLayer> out;
-    out.reserve(std::size_t(picture.LayerCount()));
-    for (int i = 0; i < picture.LayerCount(); ++i) out.push_back(TLumivraLayer::Capture(picture.Layers[i]));
-    return out;
-}
-
 void CopyMaskOverlap(const TByteMap& from, TByteMap& to) {
     if (from.Width() == to.Width() && from.Height() == to.Height()) {
         if (to.SizeBytes()) std::memcpy(to.Data(), from.Data(), to.SizeBytes());
@@ -74,6 +142,32 @@ void CopyMaskOverlap(const TByteMap& from, TByteMap& to) {
 }
 
 } // namespace
+
+std::vector<TLumivraLayer> THistory::CaptureLayers(const TPicture& picture) {
+    std::vector<TLumivraLayer> out;
+    out.reserve(std::size_t(picture.LayerCount()));
+    for (int i = 0; i < picture.LayerCount(); ++i) {
+        const TLayer& layer = picture.Layers[i];
+        // The base copy of this layer: the one at the same index, or else (layers added,
+        // deleted or moved since) the first one of the same size.
+        const TLumivraLayer* base = nullptr;
+        const auto fits = [&](const TLumivraLayer& l) {
+            return l.Bitmap.Width() == layer.Width() && l.Bitmap.Height() == layer.Height();
+        };
+        if (std::size_t(i) < FShareBase.size() && fits(FShareBase[std::size_t(i)])) {
+            base = &FShareBase[std::size_t(i)];
+        } else {
+            for (const auto& l : FShareBase)
+                if (fits(l)) {
+                    base = &l;
+                    break;
+                }
+        }
+        out.push_back(TLumivraLayer::Capture(layer, base));
+    }
+    FShareBase = out;
+    return out;
+}
 
 void THistory::Record(const std::string& name, bool isSelection, const TPicture& picture, TRecordTiming timing,
                       bool changed) {
@@ -122,6 +216,7 @@ void THistory::PrepareStroke(const TPicture& picture, bool changed) {
 void THistory::ApplyLayers(const std::vector<TLumivraLayer>& layers, TPicture& picture) {
     if (layers.empty()) return;
     FLiveBase = layers;
+    FShareBase = layers;
     FLiveBaseValid = true;
     TLayerStack& stack = picture.Layers;
     if (stack.Count() == 0) stack.Add(1, 1);
@@ -302,7 +397,7 @@ bool THistory::RestoreOutsideSelection(TPicture& picture) const {
             break;
         }
     if (!e || e->CurrentLayer < 0 || e->CurrentLayer >= int(e->Layers.size())) return false;
-    const TLayerBitmap& from = e->Layers[std::size_t(e->CurrentLayer)].Bitmap.Bitmap();
+    const TLayerBitmap from = e->Layers[std::size_t(e->CurrentLayer)].Bitmap.Bitmap();
     TLayerBitmap& to = picture.CurrentLayer().Bitmap;
     const TSelection& sel = picture.Selection();
     const int w = std::min(from.Width(), to.Width()), h = std::min(from.Height(), to.Height());
@@ -331,11 +426,20 @@ void THistory::Clear() {
     FHasPendingStroke = false;
     FLiveBase.clear();
     FLiveBaseValid = false;
+    FShareBase.clear();
 }
 
 std::size_t THistory::SizeBytes() const {
-    std::size_t n = FTip ? FTip->SizeBytes() : 0;
-    for (const auto& e : FEntries) n += e->SizeBytes();
+    std::unordered_set<const void*> seen;
+    std::size_t n = 0;
+    const auto count = [&](const THistoryRecord& e) {
+        if (e.Mask) n += e.Mask->SizeBytes();
+        if (e.MaskAt && seen.insert(e.MaskAt.get()).second) n += e.MaskAt->SizeBytes();
+        for (const auto& l : e.Layers) l.Bitmap.CountUnique(seen, n);
+        for (const auto& l : e.LayersBefore) l.Bitmap.CountUnique(seen, n);
+    };
+    if (FTip) count(*FTip);
+    for (const auto& e : FEntries) count(*e);
     return n;
 }
 

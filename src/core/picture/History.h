@@ -1,9 +1,11 @@
 #pragma once
-// The undo history of a picture: named entries, each a full copy of either all layers or
-// only the selection mask, recorded before a command changes the picture.
+// The undo history of a picture: named entries, each a copy of either all layers or only
+// the selection mask, recorded before a command changes the picture.
 //
-// Entry storage goes through THistoryBitmap, so that entries may later share unchanged
-// pixels without changing anything else.
+// Entry storage goes through THistoryBitmap: layers are kept in tiles, and every new copy is
+// compared, tile by tile, with the newest copy the history already holds (the last one taken
+// or restored), sharing each tile that did not change. An entry thus costs only the tiles its
+// command changed; the behaviour below does not depend on it.
 //
 // Undo and Redo. Entries hold the state at the moment of recording: for nearly every
 // command that is the state before the command; the brush and pencil record after their
@@ -30,23 +32,42 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/picture/Picture.h"
 
 namespace lumivra {
 
-// A stored copy of a layer's pixels (colour and alpha).
+// A stored copy of a layer's pixels (colour and alpha), kept in tiles of kTileSide x
+// kTileSide pixels (smaller at the right and bottom edges). Tiles are immutable and shared:
+// a copy taken with a base shares every tile whose pixels equal the base's tile at the same
+// place, so entries that differ by a brush stroke share all but the tiles the stroke touched.
 class THistoryBitmap {
 public:
+    static constexpr int kTileSide = 128;
+    struct TTile;  // the colour rows, then the alpha rows, of one tile
+
     THistoryBitmap() = default;
-    explicit THistoryBitmap(const TLayerBitmap& bitmap);
-    const TLayerBitmap& Bitmap() const;
+    // A copy of bitmap; tiles equal to base's tiles at the same place are shared with base
+    // (base may be null or of another size, then nothing is shared).
+    explicit THistoryBitmap(const TLayerBitmap& bitmap, const THistoryBitmap* base = nullptr);
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // The whole bitmap, put together from its tiles.
+    TLayerBitmap Bitmap() const;
     void RestoreInto(TLayerBitmap& target) const;
+    // Bytes of pixels this copy refers to (tiles shared with other copies included).
     std::size_t SizeBytes() const;
+    // Adds the tiles not yet in seen to bytes (the memory held by several copies at once).
+    void CountUnique(std::unordered_set<const void*>& seen, std::size_t& bytes) const;
+    // Whether both refer to the very same tiles.
+    bool SharesAllWith(const THistoryBitmap& other) const { return FTiles == other.FTiles; }
 
 private:
-    std::shared_ptr<const TLayerBitmap> FData;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<std::shared_ptr<const TTile>> FTiles;  // row by row
 };
 
 // The history's copy of one layer. Lock, mask-layer and selectable flags are not kept.
@@ -59,7 +80,8 @@ struct TLumivraLayer {
     int Opacity = 255;
     THistoryBitmap Bitmap;
 
-    static TLumivraLayer Capture(const TLayer& layer);
+    // base: a copy of the same layer taken before, whose unchanged tiles the new copy shares.
+    static TLumivraLayer Capture(const TLayer& layer, const TLumivraLayer* base = nullptr);
     // Copies name, position, visible flag, blend mode, opacity, pixels and alpha into layer.
     void RestoreInto(TLayer& layer) const;
 };
@@ -133,6 +155,7 @@ public:
     bool RestoreOutsideSelection(TPicture& picture) const;
 
     void Clear();
+    // The memory the entries hold together (tiles and masks shared by several counted once).
     std::size_t SizeBytes() const;
 
     // The history tree: k = number of tree nodes - node's index among the root's children - 2.
@@ -143,6 +166,9 @@ private:
     void ApplySelection(const TByteMap& mask, bool hadSelection, TPicture& picture) const;
     void RestoreBefore(int k, TPicture& picture);  // the picture before command k
     void KeepTip(const TPicture& picture);          // FTip = the live picture
+    // Copies of the picture's layers sharing unchanged tiles with FShareBase; the copies
+    // become the new FShareBase.
+    std::vector<TLumivraLayer> CaptureLayers(const TPicture& picture);
     bool HasBefore(int k) const;
 
     std::vector<std::unique_ptr<THistoryRecord>> FEntries;
@@ -160,6 +186,8 @@ private:
     std::vector<TLumivraLayer> FLiveBase;
     bool FLiveBaseValid = false;
     bool FHasPendingStroke = false;
+    // The newest layers copied or restored: new copies share the tiles they have in common.
+    std::vector<TLumivraLayer> FShareBase;
 };
 
 } // namespace lumivra

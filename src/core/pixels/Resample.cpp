@@ -1,5 +1,7 @@
 #include "core/pixels/Resample.h"
 
+#include "core/pixels/ThreadPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -215,35 +217,6 @@ LUMIVRA_RESAMPLE_CLONES void VerticalRow(const std::uint8_t* const* rows, const 
     }
 }
 
-// Runs body(first, last) over [0, rows) split into contiguous bands, one per thread. Every
-// output row is computed the same way whatever the split, so results never depend on it.
-template <typename Body>
-void ParallelRows(int rows, std::int64_t work, Body body) {
-    unsigned threads = std::thread::hardware_concurrency();
-    threads = std::clamp(threads, 1u, 8u);
-    if (work < (std::int64_t(1) << 20) || rows < 2 * int(threads)) threads = 1;
-    if (threads == 1) {
-        body(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    for (unsigned t = 0; t < threads; ++t) {
-        const int a = int(std::int64_t(rows) * t / threads), b = int(std::int64_t(rows) * (t + 1) / threads);
-        pool.emplace_back([&, a, b] {
-            try {
-                body(a, b);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failureLock);
-                failure = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& th : pool) th.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 // Resamples an N-byte-per-pixel plane. Two orders, chosen by the work they take (the
 // vertical sums run several times faster than the horizontal ones, being wide and regular):
 //  - across first: each source row a band needs is resampled across once into a small ring
@@ -262,7 +235,7 @@ void ResamplePlane(const std::uint8_t* src, int sw, int sh, std::uint8_t* dst, i
     const std::int64_t work = std::int64_t(std::min(acrossFirst, downFirst)) * N;
 
     if (acrossFirst <= downFirst) {
-        ParallelRows(dh, work, [&](int y0, int y1) {
+        ParallelFor(dh, work / std::max(dh, 1), [&](int y0, int y1) {
             const int cap = cy.MaxCount;
             std::vector<std::uint8_t> ring(std::size_t(cap) * dstStride);
             std::vector<int> held(std::size_t(cap), -1);  // source row in each ring slot
@@ -284,7 +257,7 @@ void ResamplePlane(const std::uint8_t* src, int sw, int sh, std::uint8_t* dst, i
             }
         });
     } else {
-        ParallelRows(dh, work, [&](int y0, int y1) {
+        ParallelFor(dh, work / std::max(dh, 1), [&](int y0, int y1) {
             std::vector<std::uint8_t> line(srcStride);
             std::vector<const std::uint8_t*> rows(std::size_t(cy.MaxCount));
             for (int y = y0; y < y1; ++y) {
