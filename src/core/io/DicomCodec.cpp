@@ -8,6 +8,7 @@
 #include <gdcmGlobal.h>
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
+#include <gdcmMediaStorage.h>
 #include <gdcmTrace.h>
 
 #include <algorithm>
@@ -63,6 +64,7 @@ public:
                 if (length == kUndefined || length > FSize - valuePos) Fail("file meta information");
                 if (element == 0x0010)
                     syntax.assign(reinterpret_cast<const char*>(FData + valuePos), std::size_t(length));
+                if (element == 0x0002) CheckStorageClass(valuePos, std::size_t(length));
                 pos = valuePos + std::size_t(length);
             }
             while (!syntax.empty() && (syntax.back() == '\0' || syntax.back() == ' ')) syntax.pop_back();
@@ -151,6 +153,7 @@ private:
             if (length != kUndefined) {
                 if (length > end - valuePos) Fail("an element is longer than the file");
                 if (depth == 0 && group == 0x0028) Remember(element, valuePos, std::size_t(length));
+                if (depth == 0 && group == 0x0008 && element == 0x0016) CheckStorageClass(valuePos, std::size_t(length));
                 pos = valuePos + std::size_t(length);
                 continue;
             }
@@ -174,6 +177,22 @@ private:
         }
         if (untilDelimiter) Fail("item not ended");
         return pos;
+    }
+
+    // A storage class GDCM knows as something other than a picture (a report, a study
+    // record...) makes its picture reader stop on an assertion: such files are refused here.
+    // The class is looked up as written and as far as its first space or NUL, as GDCM may
+    // read it either way.
+    void CheckStorageClass(std::size_t at, std::size_t length) const {
+        const std::string uid(reinterpret_cast<const char*>(FData + at), std::min<std::size_t>(length, 128));
+        std::string trimmed = uid;
+        while (!trimmed.empty() && (trimmed.back() == '\0' || trimmed.back() == ' ')) trimmed.pop_back();
+        const std::string cut = uid.substr(0, uid.find_first_of(std::string(" \0", 2)));
+        for (const std::string& u : {trimmed, cut}) {
+            const gdcm::MediaStorage::MSType ms = gdcm::MediaStorage::GetMSType(u.c_str());
+            if (ms != gdcm::MediaStorage::MS_END && !gdcm::MediaStorage::IsImage(ms))
+                throw EDecodeError("the DICOM file holds no picture (its storage class is \"" + trimmed + "\")");
+        }
     }
 
     // The picture's description (group 0028 of the top-level data set), checked before GDCM

@@ -478,6 +478,12 @@ TEST(MoreFormats, DicomFilesOutsideWhatIsReadAreRefusedWithAReason) {
     const std::string le = "1.2.840.10008.1.2.1";
     bigEndian[find(bigEndian, std::vector<std::uint8_t>(le.begin(), le.end())) + le.size() - 1] = '2';
     const std::vector<std::uint8_t> noPreamble(good.begin() + 132, good.end());
+    auto notPicture = good;  // a storage class that is not a picture (study management)
+    const std::string sc = "1.2.840.10008.5.1.4.1.1.7";
+    for (std::size_t at; (at = find(notPicture, std::vector<std::uint8_t>(sc.begin(), sc.end()))) < notPicture.size();) {
+        const std::string other("1.2.840.10008.3.1.2.3.1\0\0", 25);
+        std::copy(other.begin(), other.end(), notPicture.begin() + std::ptrdiff_t(at));
+    }
     // The rescale divides by its slope: an intercept without a slope, or a slope of 0.
     TDicomSpec interceptOnly = spec;
     interceptOnly.Intercept = "-10";
@@ -488,6 +494,7 @@ TEST(MoreFormats, DicomFilesOutsideWhatIsReadAreRefusedWithAReason) {
         {samples, "x.dcm: DICOM pictures of the kind \"MONOCHROME2\" with 5 sample(s) a pixel are not supported"},
         {bigEndian, "x.dcm: DICOM files of the transfer syntax \"1.2.840.10008.1.2.2\" are not supported"},
         {noPreamble, "x.dcm: not a DICOM file (no DICM signature)"},
+        {notPicture, "x.dcm: the DICOM file holds no picture (its storage class is \"1.2.840.10008.3.1.2.3.1\")"},
         {MakeDicom(interceptOnly), "x.dcm: damaged DICOM file (its rescale slope is missing or 0)"},
         {MakeDicom(zeroSlope), "x.dcm: damaged DICOM file (its rescale slope is missing or 0)"},
     };
