@@ -7,6 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "core/io/Codecs.h"
 
@@ -107,7 +110,14 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
     file.ReadData = data;
     file.Size = size;
     TTiffGuard g;
-    g.Tif = TIFFClientOpen("memory", "rm", &file, &MemRead, &MemWrite, &MemSeek, &MemClose, &MemSize, &MemMap, &MemUnmap);
+    // No single buffer of libtiff's own (a strip, a tile, the RGBA interface's rows) may pass
+    // the bytes a picture may take: a hostile header fails here instead of allocating it.
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
+    if (options)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                            tmsize_t(std::min<std::int64_t>(DecodeLimits().MaxBytes, std::numeric_limits<tmsize_t>::max())));
+    g.Tif = TIFFClientOpenExt("memory", "rm", &file, &MemRead, &MemWrite, &MemSeek, &MemClose, &MemSize, &MemMap, &MemUnmap,
+                              options.get());
     if (!g.Tif) TiffFail("header");
     TPixelBudget budget;
     TDecoded out;

@@ -90,6 +90,11 @@ private:
         if (!FFormat) throw std::bad_alloc();
         FFormat->pb = FIo;
         FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Only the containers the video extensions name (AVI, MPEG program and transport
+        // streams, raw MPEG video, ASF/WMV): FFmpeg would otherwise probe any of its hundreds
+        // of demuxers, GIF and image sequences among them, for bytes from outside.
+        FFormat->format_whitelist = av_strdup("avi,mpeg,mpegts,mpegvideo,asf");
+        if (!FFormat->format_whitelist) throw std::bad_alloc();
         if (avformat_open_input(&FFormat, nullptr, nullptr, nullptr) < 0) {
             FFormat = nullptr;  // freed by avformat_open_input on failure
             throw EDecodeError("not a video file (FFmpeg does not recognise it)");
