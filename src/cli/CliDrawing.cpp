@@ -76,7 +76,7 @@ void PrintHistorySince(const TPicSheet& doc, int firstEntry) {
 }
 
 void SavePictureDocument(const TPicSheet& doc, const std::string& path) {
-    WritePicture(path, {TPictureImage{FlattenForSaving(doc.Pic.Layers), 0}});
+    WritePicture(path, SingleImage(FlattenForSaving(doc.Pic.Layers)));
 }
 
 } // namespace lumivra::cli

@@ -135,13 +135,18 @@ int RunConvert(const std::vector<std::string>& args) {
     // written flattened. Pages and frames (DCX, DICOM, video) are separate pictures.
     const TPictureFormat* in = FindPictureFormat(files[0]);
     if (!all && !imageGiven && in && in->Name == "PSD" && images.size() > 1) {
-        images = {TPictureImage{FlattenLayers(images), 0}};
+        TPictureImage flat{FlattenLayers(images), 0};
+        images.clear();
+        images.push_back(std::move(flat));
     }
     if (!all) {
         if (imageIndex >= int(images.size()))
             throw ELumivraError(files[0] + ": holds " + std::to_string(images.size()) + " image(s); there is no image " +
                                 std::to_string(imageIndex));
-        images = {std::move(images[std::size_t(imageIndex)])};
+        // Moved out alone: assigning a braced list would copy the picture.
+        TPictureImage chosen = std::move(images[std::size_t(imageIndex)]);
+        images.clear();
+        images.push_back(std::move(chosen));
     }
     if (depth) o.IconDepths.assign(images.size(), depth);
     if (!depths.empty()) {

@@ -265,7 +265,7 @@ int RunTool(const std::vector<std::string>& args) {
 
     for (int i = before; i < doc.History.Count(); ++i) std::cout << "history: " << doc.History.Entry(i).Name << "\n";
     if (script.Tool == "ColorPicker") std::cout << "color: " << ColourText(host.Fore) << "\n";
-    WritePicture(positional[2], {TPictureImage{FlattenForSaving(doc.Pic.Layers), 0}});
+    WritePicture(positional[2], SingleImage(FlattenForSaving(doc.Pic.Layers)));
     if (maskOut) WriteMaskPng(*maskOut, doc.Pic.Selection().Mask());
     std::cout << "size: " << doc.Pic.Width() << "x" << doc.Pic.Height() << "\n";
     // The picture file holds the layer's pixels; where the layer now sits is told here.

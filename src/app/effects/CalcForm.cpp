@@ -142,7 +142,7 @@ void TCalcForm::ExportChannel(int k) {
         !TPrompt::Ask(QStringLiteral("File:%1 already exists. Save it anyway?").arg(name)))
         return;
     RunCommand([&] {
-        WritePicture(name.toStdString(), {TPictureImage{ChannelPicture(FChannels.Channel[std::size_t(k)]), 0}});
+        WritePicture(name.toStdString(), SingleImage(ChannelPicture(FChannels.Channel[std::size_t(k)])));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "core/io/Codecs.h"
 
@@ -195,6 +196,10 @@ TPictureImage DecodeDibBody(TByteReader& r, const std::uint8_t* base, const TDib
         const int y = rowOf(fy);
         std::uint8_t* dst = bm.Colour.Row(y);
         std::uint8_t* a = bm.Alpha.Row(y);
+        if (h.Bits == 24) {  // rows hold blue, green, red as the raster does
+            std::memcpy(dst, src, 3 * std::size_t(w));
+            continue;
+        }
         for (std::int64_t x = 0; x < w; ++x) {
             std::uint8_t* p = dst + 3 * x;
             switch (h.Bits) {
@@ -262,7 +267,7 @@ TDecoded DecodeBmp(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodeBmp(const TLayerBitmap& bitmap, const TWriteOptions& options) {
+void WriteBmp(const TLayerBitmap& bitmap, const TWriteOptions& options, TByteSink& out) {
     if (bitmap.Empty()) throw ELumivraError("cannot write an empty picture");
     const int w = bitmap.Width(), h = bitmap.Height();
     const bool alpha = !options.BmpOs2 && HasTransparency(bitmap);
@@ -272,58 +277,72 @@ TBytes EncodeBmp(const TLayerBitmap& bitmap, const TWriteOptions& options) {
     const std::uint64_t imageSize = std::uint64_t(stride) * std::uint64_t(h);
     const std::uint64_t fileSize = 14 + headerSize + imageSize;
     if (fileSize > 0xFFFFFFFFull) throw ELumivraError("the picture is too large for a BMP file");
+    if (options.BmpOs2 && (w > 0xFFFF || h > 0xFFFF)) throw ELumivraError("the picture is too large for an OS/2 bitmap");
 
-    TBytes out;
-    out.reserve(std::size_t(fileSize));
-    out.push_back('B');
-    out.push_back('M');
-    PutU32LE(out, std::uint32_t(fileSize));
-    PutU32LE(out, 0);
-    PutU32LE(out, 14 + headerSize);
-    PutU32LE(out, headerSize);
+    TBytes header;
+    header.push_back('B');
+    header.push_back('M');
+    PutU32LE(header, std::uint32_t(fileSize));
+    PutU32LE(header, 0);
+    PutU32LE(header, 14 + headerSize);
+    PutU32LE(header, headerSize);
     if (options.BmpOs2) {
-        if (w > 0xFFFF || h > 0xFFFF) throw ELumivraError("the picture is too large for an OS/2 bitmap");
-        PutU16LE(out, std::uint32_t(w));
-        PutU16LE(out, std::uint32_t(h));
-        PutU16LE(out, 1);
-        PutU16LE(out, 24);
+        PutU16LE(header, std::uint32_t(w));
+        PutU16LE(header, std::uint32_t(h));
+        PutU16LE(header, 1);
+        PutU16LE(header, 24);
     } else {
-        PutU32LE(out, std::uint32_t(w));
-        PutU32LE(out, std::uint32_t(h));
-        PutU16LE(out, 1);
-        PutU16LE(out, std::uint32_t(bits));
-        PutU32LE(out, alpha ? kBiBitfields : kBiRgb);
-        PutU32LE(out, std::uint32_t(imageSize));
-        PutU32LE(out, 2835);  // 72 dots per inch
-        PutU32LE(out, 2835);
-        PutU32LE(out, 0);
-        PutU32LE(out, 0);
+        PutU32LE(header, std::uint32_t(w));
+        PutU32LE(header, std::uint32_t(h));
+        PutU16LE(header, 1);
+        PutU16LE(header, std::uint32_t(bits));
+        PutU32LE(header, alpha ? kBiBitfields : kBiRgb);
+        PutU32LE(header, std::uint32_t(imageSize));
+        PutU32LE(header, 2835);  // 72 dots per inch
+        PutU32LE(header, 2835);
+        PutU32LE(header, 0);
+        PutU32LE(header, 0);
         if (alpha) {
-            PutU32LE(out, 0x00FF0000);
-            PutU32LE(out, 0x0000FF00);
-            PutU32LE(out, 0x000000FF);
-            PutU32LE(out, 0xFF000000u);
-            PutU32LE(out, 0x73524742);  // 'sRGB'
-            out.insert(out.end(), 48, 0);  // end points and gamma, unused for sRGB
+            PutU32LE(header, 0x00FF0000);
+            PutU32LE(header, 0x0000FF00);
+            PutU32LE(header, 0x000000FF);
+            PutU32LE(header, 0xFF000000u);
+            PutU32LE(header, 0x73524742);  // 'sRGB'
+            header.insert(header.end(), 48, 0);  // end points and gamma, unused for sRGB
         }
     }
-    for (int y = h - 1; y >= 0; --y) {
-        const std::size_t rowStart = out.size();
-        const std::uint8_t* c = bitmap.Colour.Row(y);
-        if (alpha) {
-            const std::uint8_t* a = bitmap.Alpha.Row(y);
-            for (int x = 0; x < w; ++x) {
-                out.push_back(c[3 * x]);
-                out.push_back(c[3 * x + 1]);
-                out.push_back(c[3 * x + 2]);
-                out.push_back(a[x]);
+    out.Write(header.data(), header.size());
+    // Rows bottom first, in blocks of about 1 MiB so the sink sees few large writes.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t(1) << 20) / stride);
+    std::vector<std::uint8_t> block(rowsPerBlock * stride, 0);
+    for (int top = h - 1; top >= 0;) {
+        const int n = int(std::min<std::size_t>(rowsPerBlock, std::size_t(top) + 1));
+        for (int i = 0; i < n; ++i) {
+            const int y = top - i;
+            std::uint8_t* dst = block.data() + std::size_t(i) * stride;
+            const std::uint8_t* c = bitmap.Colour.Row(y);
+            if (alpha) {
+                const std::uint8_t* a = bitmap.Alpha.Row(y);
+                for (int x = 0; x < w; ++x) {
+                    dst[4 * x] = c[3 * x];
+                    dst[4 * x + 1] = c[3 * x + 1];
+                    dst[4 * x + 2] = c[3 * x + 2];
+                    dst[4 * x + 3] = a[x];
+                }
+            } else {
+                std::memcpy(dst, c, 3 * std::size_t(w));  // the padding bytes stay 0
             }
-        } else {
-            out.insert(out.end(), c, c + 3 * std::size_t(w));
         }
-        out.resize(rowStart + stride, 0);
+        out.Write(block.data(), std::size_t(n) * stride);
+        top -= n;
     }
-    return out;
+}
+
+TBytes EncodeBmp(const TLayerBitmap& bitmap, const TWriteOptions& options) {
+    TBytes bytes;
+    TMemorySink sink(bytes);
+    WriteBmp(bitmap, options, sink);
+    return bytes;
 }
 
 } // namespace lumivra::io

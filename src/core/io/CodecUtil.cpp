@@ -128,7 +128,14 @@ void PutU32LE(TBytes& out, std::uint32_t v) {
 bool HasTransparency(const TLayerBitmap& bitmap) {
     const std::uint8_t* a = bitmap.Alpha.Data();
     const std::size_t n = bitmap.Alpha.SizeBytes();
-    for (std::size_t i = 0; i < n; ++i)
+    // Blocks of 64 bytes ANDed together (vectorised), then the tail byte by byte.
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        std::uint8_t all = 255;
+        for (std::size_t k = 0; k < 64; ++k) all &= a[i + k];
+        if (all != 255) return true;
+    }
+    for (; i < n; ++i)
         if (a[i] != 255) return true;
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Codecs behind PictureIO: each decoder reads a whole file held in memory, each encoder
-// produces the bytes of a whole file. Decoders throw EDecodeError with the problem alone;
+// produces the bytes of a whole file (or streams them, see Write* below). Decoders throw EDecodeError with the problem alone;
 // ReadPicture puts the file name in front.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/io/ByteSink.h"
 #include "core/io/PictureIO.h"
 
 namespace lumivra::io {
@@ -182,7 +183,11 @@ TPictureImage DecodeRawThumbnail(const std::uint8_t* data, std::size_t size);
 // heightIsDoubled: the header's height counts the colour rows and the AND mask rows.
 TPictureImage DecodeDib(const std::uint8_t* data, std::size_t size, bool iconEntry, TPixelBudget& budget);
 
-// Encoders.
+// Encoders. The three most used formats stream into a sink (a file being written, or memory:
+// Encode* collects the bytes of Write* in a vector).
+void WritePng(const TLayerBitmap& bitmap, const TWriteOptions& options, TByteSink& out);
+void WriteJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options, TByteSink& out);
+void WriteBmp(const TLayerBitmap& bitmap, const TWriteOptions& options, TByteSink& out);
 TBytes EncodePng(const TLayerBitmap& bitmap, const TWriteOptions& options);
 TBytes EncodeJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options);
 TBytes EncodeBmp(const TLayerBitmap& bitmap, const TWriteOptions& options);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/io/Codecs.h"
 
@@ -48,11 +49,29 @@ struct TDecompressGuard {
 
 struct TCompressGuard {
     jpeg_compress_struct Info{};
-    unsigned char* Buffer = nullptr;
-    unsigned long Size = 0;
-    ~TCompressGuard() {
-        jpeg_destroy_compress(&Info);
-        std::free(Buffer);
+    ~TCompressGuard() { jpeg_destroy_compress(&Info); }
+};
+
+// libjpeg's output goes through a 64 KiB buffer into the sink.
+struct TSinkDestination {
+    jpeg_destination_mgr Manager{};  // first, so libjpeg's pointer is ours too
+    TByteSink* Sink = nullptr;
+    JOCTET Buffer[65536];
+
+    static void Init(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<TSinkDestination*>(cinfo->dest);
+        d->Manager.next_output_byte = d->Buffer;
+        d->Manager.free_in_buffer = sizeof d->Buffer;
+    }
+    static boolean Empty(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<TSinkDestination*>(cinfo->dest);
+        d->Sink->Write(d->Buffer, sizeof d->Buffer);
+        Init(cinfo);
+        return TRUE;
+    }
+    static void Term(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<TSinkDestination*>(cinfo->dest);
+        d->Sink->Write(d->Buffer, sizeof d->Buffer - d->Manager.free_in_buffer);
     }
 };
 
@@ -127,7 +146,7 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodeJpeg(const TLayerBitmap& source, const TWriteOptions& options) {
+void WriteJpeg(const TLayerBitmap& source, const TWriteOptions& options, TByteSink& out) {
     if (source.Empty()) throw ELumivraError("cannot write an empty picture");
     // An RGB colour profile goes only with colour written as RGB or YCbCr.
     const bool rgbOut = options.JpegColourSpace == TJpegColourSpace::RGB ||
@@ -139,7 +158,12 @@ TBytes EncodeJpeg(const TLayerBitmap& source, const TWriteOptions& options) {
     g.Info.err = jpeg_std_error(&err);
     err.error_exit = &JpegWriteErrorExit;
     jpeg_create_compress(&g.Info);
-    jpeg_mem_dest(&g.Info, &g.Buffer, &g.Size);
+    auto destination = std::make_unique<TSinkDestination>();
+    destination->Sink = &out;
+    destination->Manager.init_destination = &TSinkDestination::Init;
+    destination->Manager.empty_output_buffer = &TSinkDestination::Empty;
+    destination->Manager.term_destination = &TSinkDestination::Term;
+    g.Info.dest = &destination->Manager;
 
     const int w = bitmap.Width(), h = bitmap.Height();
     const bool cmyk = options.JpegColourSpace == TJpegColourSpace::CMYK ||
@@ -192,7 +216,13 @@ TBytes EncodeJpeg(const TLayerBitmap& source, const TWriteOptions& options) {
         jpeg_write_scanlines(&g.Info, &row, 1);
     }
     jpeg_finish_compress(&g.Info);
-    return TBytes(g.Buffer, g.Buffer + g.Size);
+}
+
+TBytes EncodeJpeg(const TLayerBitmap& bitmap, const TWriteOptions& options) {
+    TBytes bytes;
+    TMemorySink sink(bytes);
+    WriteJpeg(bitmap, options, sink);
+    return bytes;
 }
 
 } // namespace lumivra::io

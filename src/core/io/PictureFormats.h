@@ -25,6 +25,10 @@ struct TPictureFormat {
     // extension of the target, for formats with variants.
     io::TBytes (*Encode)(const std::vector<TPictureImage>& images, const TWriteOptions& options,
                          const std::string& ext) = nullptr;
+    // The same bytes as Encode, streamed into a sink (WritePicture writes them straight into
+    // the file); null for formats that only encode whole.
+    void (*Write)(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string& ext,
+                  io::TByteSink& out) = nullptr;
 };
 
 // Every known format, in a fixed order.

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <string_view>
 
+#include "core/io/ByteSink.h"
 #include "core/io/Metadata.h"
 #include "core/io/PictureFormats.h"
 #include "core/pixels/RasterOps.h"
@@ -29,6 +29,11 @@ TBytes EncodeFirst(const std::vector<TPictureImage>& images, const TWriteOptions
     return Fn(images.at(0).Bitmap, options);
 }
 
+template <void (*Fn)(const TLayerBitmap&, const TWriteOptions&, io::TByteSink&)>
+void WriteFirst(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&,
+                io::TByteSink& out) {
+    Fn(images.at(0).Bitmap, options, out);
+}
 TBytes EncodeGifAll(const std::vector<TPictureImage>& images, const TWriteOptions& options, const std::string&) {
     return io::EncodeGif(images, options);
 }
@@ -71,12 +76,15 @@ std::vector<TPictureFormat> BuiltInFormats() {
     return {
         {"TIFF", "TIFF Bitmap", {".tif", ".tiff", ".fax", ".g3n", ".g3f", ".xif"}, true, &io::DecodeTiff, &EncodeTiffAll},
         {"GIF", "CompuServe Bitmap", {".gif"}, true, &io::DecodeGif, &EncodeGifAll},
-        {"JPEG", "JPEG Bitmap", {".jpg", ".jpeg", ".jpe", ".jif"}, false, &io::DecodeJpeg, &EncodeFirst<&io::EncodeJpeg>},
+        {"JPEG", "JPEG Bitmap", {".jpg", ".jpeg", ".jpe", ".jif"}, false, &io::DecodeJpeg, &EncodeFirst<&io::EncodeJpeg>,
+         &WriteFirst<&io::WriteJpeg>},
         {"PCX", "PaintBrush", {".pcx"}, false, &io::DecodePcx, &EncodePcxFirst},
-        {"BMP", "Windows Bitmap", {".bmp", ".dib", ".rle"}, false, &io::DecodeBmp, &EncodeFirst<&io::EncodeBmp>},
+        {"BMP", "Windows Bitmap", {".bmp", ".dib", ".rle"}, false, &io::DecodeBmp, &EncodeFirst<&io::EncodeBmp>,
+         &WriteFirst<&io::WriteBmp>},
         {"ICO", "Windows Icon", {".ico"}, true, &io::DecodeIco, &EncodeIcoAll},
         {"CUR", "Windows Cursor", {".cur"}, true, &io::DecodeIco, &EncodeCurAll},
-        {"PNG", "Portable Network Graphics", {".png"}, false, &io::DecodePng, &EncodeFirst<&io::EncodePng>},
+        {"PNG", "Portable Network Graphics", {".png"}, false, &io::DecodePng, &EncodeFirst<&io::EncodePng>,
+         &WriteFirst<&io::WritePng>},
         {"DICOM", "DICOM Bitmap", {".dcm", ".dic", ".dicom"}, true, &io::DecodeDicom, nullptr},
         {"WMF", "Windows Metafile", {".wmf"}, false, &io::DecodeWmf, nullptr},
         {"EMF", "Enhanced Windows Metafile", {".emf"}, false, &io::DecodeEmf, nullptr},
@@ -229,22 +237,64 @@ std::vector<TFileFilter> SaveDialogFilters() {
     };
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    constexpr std::uintmax_t kMaxFileSize = std::uintmax_t(1) << 30;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw ELumivraError(FileError(path, "is a folder, not a picture"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ELumivraError(FileError(path, std::string("cannot open the file (") + std::strerror(errno) + ")"));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw ELumivraError(FileError(path, "cannot read the file"));
-    if (std::uintmax_t(size) > kMaxFileSize) throw ESizeError(FileError(path, "the file is too large (over 1 GiB)"));
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw ELumivraError(FileError(path, "cannot read the file"));
+namespace {
+
+// Reads a whole file into a vector of the given kind; refuses folders and files above 1 GiB.
+template <class TVector>
+TVector ReadFileInto(const std::string& path) {
+    constexpr std::uint64_t kMaxFileSize = std::uint64_t(1) << 30;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ELumivraError(FileError(path, std::string("cannot open the file (") + std::strerror(errno) + ")"));
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw ELumivraError(FileError(path, "cannot read the file"));
+    if (S_ISDIR(st.st_mode)) throw ELumivraError(FileError(path, "is a folder, not a picture"));
+    TVector bytes;
+    if (S_ISREG(st.st_mode)) {
+        if (std::uint64_t(st.st_size) > kMaxFileSize) throw ESizeError(FileError(path, "the file is too large (over 1 GiB)"));
+        bytes = TVector(std::size_t(st.st_size));
+    }
+    // A regular file is read in one go into its size; pipes and the like (and a file that
+    // grew meanwhile) in steps, up to the same limit.
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            // Full: one byte more tells whether the file goes on before growing the buffer.
+            std::uint8_t probe = 0;
+            const ssize_t more = ::read(fd, &probe, 1);
+            if (more < 0 && errno == EINTR) continue;
+            if (more < 0)
+                throw ELumivraError(FileError(path, std::string("cannot read the file (") + std::strerror(errno) + ")"));
+            if (more == 0) break;
+            if (bytes.size() >= kMaxFileSize) throw ESizeError(FileError(path, "the file is too large (over 1 GiB)"));
+            TVector bigger(std::min<std::size_t>(kMaxFileSize, std::max<std::size_t>(65536, bytes.size() * 2)));
+            std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(used), bigger.begin());
+            bigger[used++] = probe;
+            bytes = std::move(bigger);
+            continue;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ELumivraError(FileError(path, std::string("cannot read the file (") + std::strerror(errno) + ")"));
+        }
+        if (n == 0) break;
+        used += std::size_t(n);
+    }
+    if (used != bytes.size()) {
+        TVector exact(used);
+        std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(used), exact.begin());
+        bytes = std::move(exact);
+    }
     return bytes;
 }
+
+} // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadFileInto<std::vector<std::uint8_t>>(path); }
 
 std::vector<TPictureImage> DecodePicture(const std::string& path, const std::uint8_t* data, std::size_t size) {
     const TPictureFormat* format = FindPictureFormat(path);
@@ -281,22 +331,30 @@ std::vector<TPictureImage> DecodePicture(const std::string& path, const std::uin
     return std::move(decoded.Images);
 }
 
+std::vector<TPictureImage> SingleImage(TLayerBitmap bitmap) {
+    std::vector<TPictureImage> images(1);
+    images[0].Bitmap = std::move(bitmap);
+    return images;
+}
+
 std::vector<TPictureImage> ReadPicture(const std::string& path) {
     const TPictureFormat* format = FindPictureFormat(path);
     if (!format || !format->Decode) return DecodePicture(path, nullptr, 0);  // throws the right message
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    // Read into fresh pages without a clearing pass (the file can be hundreds of megabytes).
+    const TPixelBytes bytes = ReadFileInto<TPixelBytes>(path);
     return DecodePicture(path, bytes.data(), bytes.size());
 }
 
-std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vector<TPictureImage>& images,
-                                        const TWriteOptions& options) {
-    const TPictureFormat* format = FindPictureFormat(path);
+namespace {
+
+// Refuses what no format can write, naming the file; format may be null.
+void CheckImagesToEncode(const std::string& path, const TPictureFormat* format, const std::vector<TPictureImage>& images) {
     if (!format) {
         const std::string ext = LowerExtension(path);
         throw ELumivraError(FileError(path, ext.empty() ? "the file name has no extension, so the picture format is unknown"
                                                         : "unknown picture format \"" + ext + "\""));
     }
-    if (!format->Encode)
+    if (!format->Encode && !format->Write)
         throw ELumivraError(FileError(path, format->Description + " (" + format->Name + ") pictures cannot be saved yet"));
     if (images.empty()) throw ELumivraError(FileError(path, "there is no picture to save"));
     for (const auto& image : images) {
@@ -304,11 +362,30 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
         if (image.Bitmap.Alpha.Width() != image.Bitmap.Width() || image.Bitmap.Alpha.Height() != image.Bitmap.Height())
             throw ELumivraError(FileError(path, "the picture's alpha channel does not match its size"));
     }
+}
+
+// Whether the EXIF data kept from the file the picture came from goes into this file.
+bool WritesExif(const TPictureFormat& format, const TWriteOptions& options) {
+    return !options.Exif.empty() &&
+           (format.Name == "JPEG" || format.Name == "PNG" || format.Name == "TIFF" || format.Name == "WEBP");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vector<TPictureImage>& images,
+                                        const TWriteOptions& options) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    CheckImagesToEncode(path, format, images);
     try {
-        std::vector<std::uint8_t> bytes = format->Encode(images, options, LowerExtension(path));
-        // The EXIF data kept from the file the picture came from, true for what is written.
-        if (!options.Exif.empty() &&
-            (format->Name == "JPEG" || format->Name == "PNG" || format->Name == "TIFF" || format->Name == "WEBP")) {
+        std::vector<std::uint8_t> bytes;
+        if (format->Encode) {
+            bytes = format->Encode(images, options, LowerExtension(path));
+        } else {
+            io::TMemorySink sink(bytes);
+            format->Write(images, options, LowerExtension(path), sink);
+        }
+        // The EXIF data, made true for what is written.
+        if (WritesExif(*format, options)) {
             const TLayerBitmap& first = images.front().Bitmap;
             const std::vector<std::uint8_t> exif = ExifForSaving(options.Exif, first.Width(), first.Height());
             if (!exif.empty()) bytes = EmbedExif(bytes, exif);
@@ -322,59 +399,29 @@ std::vector<std::uint8_t> EncodePicture(const std::string& path, const std::vect
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    // Saving over a symbolic link replaces the file it points to and keeps the link.
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw ELumivraError(FileError(path, std::string("cannot create the file (") + std::strerror(errno) + ")"));
-    const std::string temp = pattern;
-    auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw ELumivraError(FileError(path, std::string(what) + " (" + reason + ")"));
-    };
-    // Keep the permissions of the file being replaced; new files get the usual ones.
-    struct stat st {};
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    ::fchmod(fd, mode);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write the file");
-        }
-        done += std::size_t(n);
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL) fail("cannot write the file");
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        throw ELumivraError(FileError(path, std::string("cannot write the file (") + std::strerror(errno) + ")"));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        throw ELumivraError(FileError(path, "cannot replace the file (" + reason + ")"));
-    }
+    io::TAtomicFileSink file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
 }
 
 void WritePicture(const std::string& path, const std::vector<TPictureImage>& images, const TWriteOptions& options) {
+    const TPictureFormat* format = FindPictureFormat(path);
+    // Formats that stream write straight into the file, without the whole file in memory;
+    // EXIF is spliced into finished bytes, so pictures carrying it take the other way.
+    if (format && format->Write && !WritesExif(*format, options)) {
+        CheckImagesToEncode(path, format, images);
+        io::TAtomicFileSink file(path);
+        try {
+            format->Write(images, options, LowerExtension(path), file);
+        } catch (const ELumivraError& e) {
+            if (std::string_view(e.what()).starts_with(path + ": ")) throw;
+            throw ELumivraError(FileError(path, e.what()));
+        } catch (const std::bad_alloc&) {
+            throw ESizeError(FileError(path, "not enough memory to save the picture"));
+        }
+        file.Commit();
+        return;
+    }
     WriteFileAtomically(path, EncodePicture(path, images, options));
 }
 

@@ -86,6 +86,9 @@ struct TWriteOptions {
 // Throws ELumivraError with a clear message for unknown formats, damaged or oversize files.
 std::vector<TPictureImage> ReadPicture(const std::string& path);
 
+// One image in a vector, moved in (a braced list {TPictureImage{...}} copies the picture).
+std::vector<TPictureImage> SingleImage(TLayerBitmap bitmap);
+
 // Writes one image (or several for icon, GIF, TIFF) to a temporary name, then renames.
 void WritePicture(const std::string& path, const std::vector<TPictureImage>& images,
                   const TWriteOptions& options = {});

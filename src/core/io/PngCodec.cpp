@@ -2,10 +2,13 @@
 // are released by a guard on the way out.
 #include <png.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "core/io/Codecs.h"
+#include "core/pixels/ThreadPool.h"
 
 namespace lumivra::io {
 
@@ -45,11 +48,170 @@ struct TWriteGuard {
     ~TWriteGuard() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
 };
 
-void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<TBytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+void WriteToSink(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<TByteSink*>(png_get_io_ptr(png))->Write(data, length);
 }
 void FlushNothing(png_structp) {}
+
+
+// True-colour rows are filtered and deflated here rather than by libpng, in bands on the
+// shared thread pool, the way parallel gzip works: every band is compressed as raw deflate
+// data primed with the 32 KiB of filtered bytes before it (so matches reach back across the
+// band edge as they would in one stream) and ended on a byte boundary with a sync flush, the
+// last one with the final block; the bands' data joined, between the zlib header and the
+// Adler-32 of the whole, make one ordinary zlib stream. The bands are fixed by the picture's
+// size, not by the number of threads, so the file is the same bytes on any machine. Each row
+// uses the one filter asked for, as libpng does when given a single filter.
+class TParallelIdat {
+public:
+    TParallelIdat(const TLayerBitmap& bitmap, bool alpha, TPngRowFilter filter, int level)
+        : FBitmap(bitmap), FAlpha(alpha), FFilter(filter), FLevel(std::clamp(level, 0, 9)),
+          FPixel(alpha ? 4 : 3), FRowBytes(std::size_t(bitmap.Width()) * FPixel) {
+        FBandRows = int(std::max<std::size_t>(1, kBandBytes / (FRowBytes + 1)));
+        FBands = (bitmap.Height() + FBandRows - 1) / FBandRows;
+        FDictRows = int(std::min<std::size_t>(std::size_t(FBandRows), (kWindow + FRowBytes) / (FRowBytes + 1)));
+    }
+
+    // Writes the IDAT chunks through libpng's chunk writer.
+    void Write(png_structp png) {
+        const int flevel = FLevel < 2 ? 0 : FLevel < 6 ? 1 : FLevel == 6 ? 2 : 3;
+        std::uint8_t header[2] = {0x78, std::uint8_t(flevel << 6)};
+        header[1] = std::uint8_t(header[1] + (31 - (header[0] * 256 + header[1]) % 31) % 31);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), header, 2);
+        uLong adler = adler32(0L, Z_NULL, 0);
+        // Rounds of a few bands at a time keep only their compressed bytes in memory.
+        const int round = std::max(1, ParallelThreadCount()) * 4;
+        std::vector<TBand> bands;
+        for (int first = 0; first < FBands; first += round) {
+            const int count = std::min(round, FBands - first);
+            bands.assign(std::size_t(count), TBand{});
+            ParallelFor(count, std::int64_t(FBandRows) * std::int64_t(FRowBytes) * 8, [&](int b0, int b1) {
+                for (int b = b0; b < b1; ++b) Compress(first + b, bands[std::size_t(b)]);
+            });
+            for (const TBand& band : bands) {
+                if (!band.Error.empty()) throw ELumivraError("cannot write PNG: " + band.Error);
+                if (!band.Data.empty())
+                    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), band.Data.data(), band.Data.size());
+                adler = adler32_combine(adler, band.Adler, z_off_t(band.Length));
+            }
+        }
+        const std::uint8_t trailer[4] = {std::uint8_t(adler >> 24), std::uint8_t(adler >> 16), std::uint8_t(adler >> 8),
+                                         std::uint8_t(adler)};
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), trailer, 4);
+    }
+
+private:
+    static constexpr std::size_t kBandBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kWindow = 32768;
+
+    struct TBand {
+        std::vector<std::uint8_t> Data;
+        uLong Adler = 0;
+        std::size_t Length = 0;
+        std::string Error;
+    };
+
+    // Row y as PNG stores it: red, green, blue(, alpha).
+    void RawRow(int y, std::uint8_t* out) const {
+        const std::uint8_t* c = FBitmap.Colour.Row(y);
+        const int w = FBitmap.Width();
+        if (FAlpha) {
+            const std::uint8_t* a = FBitmap.Alpha.Row(y);
+            for (int x = 0; x < w; ++x, c += 3, out += 4) out[0] = c[2], out[1] = c[1], out[2] = c[0], out[3] = a[x];
+        } else {
+            for (int x = 0; x < w; ++x, c += 3, out += 3) out[0] = c[2], out[1] = c[1], out[2] = c[0];
+        }
+    }
+
+    // Filters row y (raw) against the row above (prior, or null for the first row) into out,
+    // which takes the filter byte and then the row.
+    void FilterRow(const std::uint8_t* raw, const std::uint8_t* prior, std::uint8_t* out) const {
+        const std::size_t n = FRowBytes, bpp = FPixel;
+        std::uint8_t* o = out + 1;
+        switch (FFilter) {
+        case TPngRowFilter::None:
+            out[0] = 0;
+            std::memcpy(o, raw, n);
+            break;
+        case TPngRowFilter::Sub:
+            out[0] = 1;
+            for (std::size_t i = 0; i < bpp; ++i) o[i] = raw[i];
+            for (std::size_t i = bpp; i < n; ++i) o[i] = std::uint8_t(raw[i] - raw[i - bpp]);
+            break;
+        case TPngRowFilter::Paeth:
+            out[0] = 4;
+            if (!prior) {  // above the first row is zero: Paeth takes the left neighbour
+                for (std::size_t i = 0; i < bpp; ++i) o[i] = raw[i];
+                for (std::size_t i = bpp; i < n; ++i) o[i] = std::uint8_t(raw[i] - raw[i - bpp]);
+                break;
+            }
+            for (std::size_t i = 0; i < bpp; ++i) o[i] = std::uint8_t(raw[i] - prior[i]);
+            for (std::size_t i = bpp; i < n; ++i) {
+                const int a = raw[i - bpp], b = prior[i], c = prior[i - bpp];
+                const int p = b - c, q = a - c;
+                const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+                const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+                o[i] = std::uint8_t(raw[i] - pred);
+            }
+            break;
+        }
+    }
+
+    void Compress(int band, TBand& out) const {
+        const int h = FBitmap.Height();
+        const int y0 = band * FBandRows, y1 = std::min(h, y0 + FBandRows);
+        const int d0 = std::max(0, y0 - FDictRows);  // rows filtered only to prime the window
+        const std::size_t line = FRowBytes + 1;
+        std::vector<std::uint8_t> filtered(std::size_t(y1 - d0) * line);
+        std::vector<std::uint8_t> raw[2] = {std::vector<std::uint8_t>(FRowBytes), std::vector<std::uint8_t>(FRowBytes)};
+        bool havePrior = false;
+        if (d0 > 0) {
+            RawRow(d0 - 1, raw[1].data());
+            havePrior = true;
+        }
+        for (int y = d0; y < y1; ++y) {
+            std::vector<std::uint8_t>& cur = raw[(y - d0) & 1];
+            const std::vector<std::uint8_t>& prev = raw[(y - d0 + 1) & 1];
+            RawRow(y, cur.data());
+            FilterRow(cur.data(), havePrior ? prev.data() : nullptr, filtered.data() + std::size_t(y - d0) * line);
+            havePrior = true;
+        }
+        const std::uint8_t* own = filtered.data() + std::size_t(y0 - d0) * line;
+        const std::size_t ownBytes = std::size_t(y1 - y0) * line;
+        out.Length = ownBytes;
+        out.Adler = adler32(adler32(0L, Z_NULL, 0), own, uInt(ownBytes));
+
+        z_stream z{};
+        // libpng's own choice: filtered rows compress best with the filtered strategy.
+        const int strategy = FFilter == TPngRowFilter::None ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+        if (deflateInit2(&z, FLevel, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+            out.Error = "out of memory";
+            return;
+        }
+        const std::size_t dict = std::min<std::size_t>(kWindow, std::size_t(y0 - d0) * line);
+        if (dict > 0) deflateSetDictionary(&z, own - dict, uInt(dict));
+        const bool last = y1 == h;
+        out.Data.resize(deflateBound(&z, uLong(ownBytes)) + 16);
+        z.next_in = const_cast<Bytef*>(own);
+        z.avail_in = uInt(ownBytes);
+        z.next_out = out.Data.data();
+        z.avail_out = uInt(out.Data.size());
+        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if ((last && rc != Z_STREAM_END) || (!last && rc != Z_OK) || z.avail_in != 0) out.Error = "compression failed";
+        out.Data.resize(out.Data.size() - z.avail_out);
+        deflateEnd(&z);
+    }
+
+    const TLayerBitmap& FBitmap;
+    const bool FAlpha;
+    const TPngRowFilter FFilter;
+    const int FLevel;
+    const std::size_t FPixel;
+    const std::size_t FRowBytes;
+    int FBandRows = 1;
+    int FBands = 0;
+    int FDictRows = 0;
+};
 
 } // namespace
 
@@ -134,7 +296,7 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-TBytes EncodePng(const TLayerBitmap& source, const TWriteOptions& options) {
+void WritePng(const TLayerBitmap& source, const TWriteOptions& options, TByteSink& out) {
     if (source.Empty()) throw ELumivraError("cannot write an empty picture");
     const TProfiledPicture profiled(source, options.IccProfile);
     const TLayerBitmap& bitmap = profiled.Bitmap();
@@ -143,18 +305,17 @@ TBytes EncodePng(const TLayerBitmap& source, const TWriteOptions& options) {
     if (!g.Png) throw ELumivraError("out of memory");
     g.Info = png_create_info_struct(g.Png);
     if (!g.Info) throw ELumivraError("out of memory");
-    TBytes out;
-    png_set_write_fn(g.Png, &out, &WriteToVector, &FlushNothing);
+    png_set_write_fn(g.Png, &out, &WriteToSink, &FlushNothing);
     png_set_compression_level(g.Png, std::clamp(options.PngCompression, 0, 9));
     int filter = PNG_FILTER_PAETH;
     if (options.PngFilter == TPngRowFilter::None) filter = PNG_FILTER_NONE;
     else if (options.PngFilter == TPngRowFilter::Sub) filter = PNG_FILTER_SUB;
-    png_set_filter(g.Png, PNG_FILTER_TYPE_BASE, filter);
+    png_set_filter(g.Png, PNG_FILTER_TYPE_BASE, filter);  // for palette rows; true colour rows filter below
 
     const int w = bitmap.Width(), h = bitmap.Height();
-    const std::size_t n = std::size_t(w) * std::size_t(h);
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> buffer;  // palette rows, packed
     std::size_t rowBytes = 0;
+    bool alpha = false;
     if (options.PngColours >= 2) {
         // Palette: the bit depth is the smallest PNG depth (1, 2, 4, 8) that holds the count.
         const TPalettedImage p = ReducePalette(bitmap, options.PngColours, true);
@@ -183,25 +344,10 @@ TBytes EncodePng(const TLayerBitmap& source, const TWriteOptions& options) {
             }
         }
     } else {
-        const bool alpha = HasTransparency(bitmap);
+        alpha = HasTransparency(bitmap);
         png_set_IHDR(g.Png, g.Info, png_uint_32(w), png_uint_32(h), 8,
                      alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-        png_set_bgr(g.Png);
-        if (alpha) {
-            rowBytes = std::size_t(w) * 4;
-            buffer.resize(rowBytes * h);
-            const std::uint8_t* c = bitmap.Colour.Data();
-            const std::uint8_t* a = bitmap.Alpha.Data();
-            for (std::size_t i = 0; i < n; ++i) {
-                buffer[4 * i] = c[3 * i];
-                buffer[4 * i + 1] = c[3 * i + 1];
-                buffer[4 * i + 2] = c[3 * i + 2];
-                buffer[4 * i + 3] = a[i];
-            }
-        } else {
-            rowBytes = bitmap.Colour.Stride();
-        }
     }
     if (!profiled.Profile().empty()) {
         // libpng checks the profile against the picture; a doubt is a warning, not a failure.
@@ -210,12 +356,20 @@ TBytes EncodePng(const TLayerBitmap& source, const TWriteOptions& options) {
                      png_uint_32(profiled.Profile().size()));
     }
     png_write_info(g.Png, g.Info);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = buffer.empty() ? bitmap.Colour.Row(y) : buffer.data() + rowBytes * y;
-        png_write_row(g.Png, const_cast<png_bytep>(row));
+    if (buffer.empty()) {
+        TParallelIdat(bitmap, alpha, options.PngFilter, options.PngCompression).Write(g.Png);
+        png_write_chunk(g.Png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        return;
     }
+    for (int y = 0; y < h; ++y) png_write_row(g.Png, buffer.data() + rowBytes * y);
     png_write_end(g.Png, g.Info);
-    return out;
+}
+
+TBytes EncodePng(const TLayerBitmap& bitmap, const TWriteOptions& options) {
+    TBytes bytes;
+    TMemorySink sink(bytes);
+    WritePng(bitmap, options, sink);
+    return bytes;
 }
 
 } // namespace lumivra::io

@@ -173,6 +173,21 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
                 if (TIFFReadScanline(g.Tif, line.data(), y, 0) < 0) TiffFail("pixels");
                 std::uint8_t* dst = c + std::size_t(y) * w * 3;
                 std::uint8_t* da = a + std::size_t(y) * w;
+                if (bits == 8 && colourSamples == 3 && !associated) {
+                    // The common case, 8-bit RGB(A) with straight alpha, in a tight loop.
+                    const std::uint8_t* src = line.data();
+                    if (spp == 3) {
+                        for (std::uint32_t x = 0; x < w; ++x, src += 3, dst += 3) {
+                            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+                        }
+                    } else {
+                        for (std::uint32_t x = 0; x < w; ++x, src += spp, dst += 3) {
+                            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+                            if (alpha) da[x] = src[3];
+                        }
+                    }
+                    continue;
+                }
                 for (std::uint32_t x = 0; x < w; ++x) {
                     int r, gr, b;
                     if (colourSamples == 3) {

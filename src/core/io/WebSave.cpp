@@ -70,7 +70,7 @@ std::vector<std::uint8_t> EncodeForWeb(const TLayerBitmap& picture, const TWebSa
         TLayerBitmap opaque;
         opaque.Colour = picture.Colour;
         opaque.Alpha = TByteMap(picture.Width(), picture.Height(), 255);
-        return EncodePicture(name, {TPictureImage{std::move(opaque), 0}}, options);
+        return EncodePicture(name, SingleImage(std::move(opaque)), options);
     }
     return EncodePicture(name, {TPictureImage{picture, 0}}, options);
 }

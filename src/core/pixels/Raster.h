@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/pixels/Colour.h"
+#include "core/pixels/PixelMemory.h"
 
 namespace lumivra {
 
@@ -50,7 +51,13 @@ public:
         CheckRasterSize(w, h);
         FWidth = w;
         FHeight = h;
-        FData.assign(std::size_t(w) * std::size_t(h) * N, 0);
+        const std::size_t bytes = std::size_t(w) * std::size_t(h) * N;
+        if (FData.size() == bytes) {
+            std::memset(FData.data(), 0, bytes);
+        } else {
+            FData = TPixelBytes();  // frees the old block first: the new one comes zeroed
+            FData = TPixelBytes(bytes);
+        }
     }
 
     std::uint8_t* Data() { return FData.data(); }
@@ -70,7 +77,7 @@ public:
 protected:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<std::uint8_t> FData;
+    TPixelBytes FData;
 };
 
 class TRaster : public TPixelPlane<3> {
