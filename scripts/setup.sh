@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-tools-dev
   libqt6svg6 libgl-dev
   # picture formats and colour
-  zlib1g-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev libopenjp2-7-dev liblcms2-dev
+  zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev libopenjp2-7-dev liblcms2-dev
   libexiv2-dev libraw-dev libwebp-dev libimagequant-dev libsane-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -106,6 +106,8 @@ int RunConvert(const std::vector<std::string>& args) {
             else if (v == "sub") o.PngFilter = TPngRowFilter::Sub;
             else if (v == "paeth") o.PngFilter = TPngRowFilter::Paeth;
             else throw cli::EUsageError("--filter expects none, sub or paeth, not \"" + v + "\"");
+        } else if (a == "--compression") {
+            o.PngCompression = ParseInt(a, value(), 0, 9);
         } else if (a == "--interlace") {
             o.GifInterlaced = true;
         } else if (a == "--transparent") {
@@ -117,7 +119,8 @@ int RunConvert(const std::vector<std::string>& args) {
             if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
                 throw cli::EUsageError("--depth expects 1, 4, 8, 24 or 32");
         } else if (a == "--depths") {
-            depths = ParseDepths(value());        } else if (a.rfind("--", 0) == 0) {
+            depths = ParseDepths(value());
+        } else if (a.rfind("--", 0) == 0) {
             throw cli::EUsageError("unknown option " + a);
         } else {
             files.push_back(a);
@@ -163,11 +166,11 @@ int RunConvert(const std::vector<std::string>& args) {
 
 const cli::TRegistration reg{{"convert",
                               "IN OUT [--image K | --all] [--quality Q] [--smoothing S] [--progressive] [--optimize] "
-                              "[--colorspace rgb|gray|ycbcr|cmyk|ycbcrk] [--colors N] [--filter none|sub|paeth] "
+                              "[--colorspace rgb|gray|ycbcr|cmyk|ycbcrk] [--colors N] [--filter none|sub|paeth] [--compression 0-9] "
                               "[--interlace] [--transparent] [--delay-ms D] [--depth 1|4|8|24|32 | --depths D1,D2,...]",
                               "Write image K (default 0), or every image, of a picture file in another format "
                               "(--optimize: JPEG optimised Huffman tables, GIF frames that store only what changed; "
-                              "--depths: each icon image's bits per pixel, one per image; an icon holds at most 10 "
+                              "--compression: PNG zlib level, 4 by default; --depths: each icon image's bits per pixel, one per image; an icon holds at most 10 "
                               "images of at most 256 x 256)",
                               &RunConvert}};
 

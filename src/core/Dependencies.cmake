@@ -1,7 +1,7 @@
 # Outside libraries of lumivra_core, found with pkg-config (giflib ships no .pc file and is
 # found by name; GDCM's CMake package drags in VTK modules, so its libraries are found by name).
 pkg_check_modules(LUMIVRA_DEPS REQUIRED IMPORTED_TARGET
-  zlib libpng libjpeg libtiff-4 libopenjp2 lcms2 exiv2 libwebp libwebpdemux libwebpmux imagequant
+  zlib libdeflate libpng libjpeg libtiff-4 libopenjp2 lcms2 exiv2 libwebp libwebpdemux libwebpmux imagequant
   libraw_r libwmf libavformat libavcodec libavutil libswscale)
 find_library(LUMIVRA_GIF_LIBRARY NAMES gif REQUIRED)
 find_path(LUMIVRA_GIF_INCLUDE gif_lib.h REQUIRED)

@@ -55,7 +55,9 @@ struct TWriteOptions {
     // palette of that many colours, bit depth 1, 2, 4 or 8 as the count needs.
     int PngColours = 0;
     TPngRowFilter PngFilter = TPngRowFilter::Paeth;
-    int PngCompression = 6;               // zlib level 0..9
+    // zlib level 0..9. 4: with the Paeth filter, about 2 % larger than libvips's default file
+    // and 9 % larger than level 6, for a quarter of level 6's time.
+    int PngCompression = 4;
     // GIF
     int GifColours = 256;                 // 2..256
     bool GifTransparent = true;           // pixels with alpha below 128 become transparent

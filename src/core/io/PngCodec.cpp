@@ -2,6 +2,7 @@
 // are released by a guard on the way out.
 #include <png.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -213,6 +214,151 @@ private:
     int FDictRows = 0;
 };
 
+// The most common PNG, 8-bit RGB or RGBA without interlacing or a transparent colour, is
+// read without libpng's row loop: the IDAT data are inflated in one go with libdeflate
+// (several times faster than zlib's streaming inflate) into a block that becomes the
+// colour plane itself, and unfiltered in place row by row (each row moves a few bytes
+// towards the block's start, never over bytes still to be read). Anything unexpected (a
+// chunk's checksum, data longer or shorter than the picture, a bad filter byte) gives
+// false, and the caller reads the file with libpng, which reports it as it always has.
+class TFastPngReader {
+public:
+    TFastPngReader(const std::uint8_t* data, std::size_t size, std::uint32_t w, std::uint32_t h, bool alpha)
+        : FData(data), FSize(size), FW(w), FH(h), FAlpha(alpha), FBpp(alpha ? 4 : 3), FRowBytes(std::size_t(w) * FBpp) {}
+
+    bool Read(TLayerBitmap& out) {
+        std::vector<std::uint8_t> compressed;
+        if (!CollectIdat(compressed)) return false;
+        const std::size_t filteredBytes = std::size_t(FH) * (FRowBytes + 1);
+        TPixelBytes block(filteredBytes);
+        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+        if (!inflater) throw std::bad_alloc();
+        std::size_t produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress(inflater, compressed.data(), compressed.size(),
+                                                                block.data(), filteredBytes, &produced);
+        libdeflate_free_decompressor(inflater);
+        if (rc != LIBDEFLATE_SUCCESS || produced != filteredBytes) return false;
+        compressed = {};
+        TByteMap alpha(int(FW), int(FH), 255);
+        if (!Unfilter(block.data(), alpha)) return false;
+        TRaster colour;
+        if (!colour.Adopt(int(FW), int(FH), std::move(block))) return false;
+        out.Colour = std::move(colour);
+        out.Alpha = std::move(alpha);
+        return true;
+    }
+
+private:
+    static std::uint32_t U32(const std::uint8_t* p) {
+        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    }
+
+    // The IDAT payloads, joined; false when they are not one checked run of chunks.
+    bool CollectIdat(std::vector<std::uint8_t>& out) const {
+        std::size_t pos = 8;
+        bool seen = false, ended = false;
+        std::size_t total = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> parts;
+        while (pos + 12 <= FSize) {
+            const std::uint32_t length = U32(FData + pos);
+            if (length > FSize - pos - 12) return false;
+            const std::uint8_t* type = FData + pos + 4;
+            const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+            if (idat) {
+                if (ended) return false;
+                if (crc32(0, type, uInt(length + 4)) != U32(FData + pos + 8 + length)) return false;
+                parts.emplace_back(pos + 8, length);
+                total += length;
+                seen = true;
+            } else if (seen) {
+                ended = true;
+            }
+            if (std::memcmp(type, "IEND", 4) == 0) break;
+            pos += 12 + std::size_t(length);
+        }
+        if (!seen) return false;
+        out.resize(total);
+        std::size_t at = 0;
+        for (const auto& [start, length] : parts) {
+            std::memcpy(out.data() + at, FData + start, length);
+            at += length;
+        }
+        return true;
+    }
+
+    // Rows in block: a filter byte, then the row. Unfiltered colour rows go to the block's
+    // start (blue, green, red), alpha to the alpha plane.
+    bool Unfilter(std::uint8_t* block, TByteMap& alpha) const {
+        const std::size_t rb = FRowBytes, bpp = FBpp, line = rb + 1;
+        std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rb), std::vector<std::uint8_t>(rb)};
+        const std::size_t outStride = std::size_t(FW) * 3;
+        for (std::uint32_t y = 0; y < FH; ++y) {
+            const std::uint8_t* src = block + std::size_t(y) * line;
+            const int type = src[0];
+            if (type > 4) return false;
+            const std::uint8_t* in = src + 1;
+            std::uint8_t* raw = rows[y & 1].data();
+            const std::uint8_t* prior = y > 0 ? rows[(y + 1) & 1].data() : nullptr;
+            switch (type) {
+            case 0: std::memcpy(raw, in, rb); break;
+            case 1:
+                for (std::size_t i = 0; i < bpp; ++i) raw[i] = in[i];
+                for (std::size_t i = bpp; i < rb; ++i) raw[i] = std::uint8_t(in[i] + raw[i - bpp]);
+                break;
+            case 2:
+                if (!prior) std::memcpy(raw, in, rb);
+                else
+                    for (std::size_t i = 0; i < rb; ++i) raw[i] = std::uint8_t(in[i] + prior[i]);
+                break;
+            case 3:
+                if (!prior) {
+                    for (std::size_t i = 0; i < bpp; ++i) raw[i] = in[i];
+                    for (std::size_t i = bpp; i < rb; ++i) raw[i] = std::uint8_t(in[i] + (raw[i - bpp] >> 1));
+                } else {
+                    for (std::size_t i = 0; i < bpp; ++i) raw[i] = std::uint8_t(in[i] + (prior[i] >> 1));
+                    for (std::size_t i = bpp; i < rb; ++i)
+                        raw[i] = std::uint8_t(in[i] + ((int(raw[i - bpp]) + int(prior[i])) >> 1));
+                }
+                break;
+            case 4:
+                if (!prior) {  // above the first row is zero: Paeth takes the left neighbour
+                    for (std::size_t i = 0; i < bpp; ++i) raw[i] = in[i];
+                    for (std::size_t i = bpp; i < rb; ++i) raw[i] = std::uint8_t(in[i] + raw[i - bpp]);
+                } else {
+                    for (std::size_t i = 0; i < bpp; ++i) raw[i] = std::uint8_t(in[i] + prior[i]);
+                    for (std::size_t i = bpp; i < rb; ++i) {
+                        const int a = raw[i - bpp], b = prior[i], c = prior[i - bpp];
+                        const int p = b - c, q = a - c;
+                        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+                        const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+                        raw[i] = std::uint8_t(in[i] + pred);
+                    }
+                }
+                break;
+            }
+            // Row y's place starts before its filtered bytes do, and they are read already.
+            std::uint8_t* dst = block + std::size_t(y) * outStride;
+            if (FAlpha) {
+                std::uint8_t* a = alpha.Row(int(y));
+                for (std::uint32_t x = 0; x < FW; ++x) {
+                    dst[3 * x] = raw[4 * x + 2], dst[3 * x + 1] = raw[4 * x + 1], dst[3 * x + 2] = raw[4 * x];
+                    a[x] = raw[4 * x + 3];
+                }
+            } else {
+                for (std::uint32_t x = 0; x < FW; ++x)
+                    dst[3 * x] = raw[3 * x + 2], dst[3 * x + 1] = raw[3 * x + 1], dst[3 * x + 2] = raw[3 * x];
+            }
+        }
+        return true;
+    }
+
+    const std::uint8_t* FData;
+    std::size_t FSize;
+    std::uint32_t FW, FH;
+    bool FAlpha;
+    std::size_t FBpp, FRowBytes;
+};
+
 } // namespace
 
 TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
@@ -245,6 +391,21 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     if (png_get_iCCP(g.Png, g.Info, &iccName, &compression, &icc, &iccLength) && icc && iccLength)
         out.IccProfile.assign(icc, icc + iccLength);
 
+    // 8-bit RGB(A), not interlaced, no transparent colour: the quick way, when it works.
+    if (depth == 8 && interlace == PNG_INTERLACE_NONE && !png_get_valid(g.Png, g.Info, PNG_INFO_tRNS) &&
+        (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA)) {
+        // Its buffers beyond the picture's 4 bytes a pixel: the filter bytes, RGBA rows' fourth
+        // byte while they wait in the block, and the joined compressed data. Near the size
+        // limit the file is left to the slower way, which needs less.
+        const bool rgba = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+        const std::int64_t extra = std::int64_t(h) + (rgba ? std::int64_t(w) * h : 0) + std::int64_t(size);
+        TPictureImage image;
+        if (budget.UsedBytes() + extra <= DecodeLimits().MaxBytes && (budget.TakeBytes(extra), true) &&
+            TFastPngReader(data, size, w, h, rgba).Read(image.Bitmap)) {
+            out.Images.push_back(std::move(image));
+            return out;
+        }
+    }
     png_set_strip_16(g.Png);
     png_set_packing(g.Png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(g.Png);

@@ -17,8 +17,8 @@ const char* const kTooManyDocumentsMessage =
 
 TDocumentTable::TDocumentTable(IDocumentHost* host) : FHost(host) {
     Files.Read = [](const std::string& path) { return ReadPicture(path); };
-    Files.Write = [](const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc) {
-        lumivra::WritePicture(path, ImagesForSaving(path, picture, doc), doc.WriteOptions);
+    Files.Write = [](const std::string& path, TLayerBitmap picture, const TPicSheet& doc) {
+        lumivra::WritePicture(path, ImagesForSaving(path, std::move(picture), doc), doc.WriteOptions);
     };
     Files.Exists = [](const std::string& path) {
         std::error_code ec;
@@ -209,15 +209,15 @@ void TDocumentTable::FinishOpening(TPicSheet& doc, std::vector<TOpenedImage> ima
     if (!note.empty() && FHost) FHost->Notice(FileNameOnly(doc.FileName) + ": " + note);
 }
 
-std::vector<TPictureImage> TDocumentTable::ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+std::vector<TPictureImage> TDocumentTable::ImagesForSaving(const std::string& path, TLayerBitmap flattened,
                                                            const TPicSheet& doc) {
     std::vector<TPictureImage> images;
     if (!FormatKeepsLayers(path)) {
-        images.push_back({flattened, 0});
+        images.push_back({std::move(flattened), 0});
         return images;
     }
     // Photoshop files hold the merged picture besides the layers; DCX pages are the layers.
-    if (UpperExtension(path) == ".PSD") images.push_back({flattened, 0});
+    if (UpperExtension(path) == ".PSD") images.push_back({std::move(flattened), 0});
     const TLayerStack& layers = doc.Pic.Layers;
     for (int i = 0; i < layers.Count(); ++i) {
         const TLayer& layer = layers[i];

@@ -39,7 +39,8 @@ using TOpenedImage = TPictureImage;
 struct TPictureFileAccess {
     std::function<std::vector<TOpenedImage>(const std::string& path)> Read;
     // Writes a single-image file in the format of the path's extension.
-    std::function<void(const std::string& path, const TLayerBitmap& picture, const TPicSheet& doc)> Write;
+    // picture is the flattened picture, handed over (a writer may keep or move it).
+    std::function<void(const std::string& path, TLayerBitmap picture, const TPicSheet& doc)> Write;
     std::function<bool(const std::string& path)> Exists;
     // The EXIF data of a file read (the info list shows it); empty when not set.
     std::function<TExifData(const std::string& path)> ReadExif;
@@ -129,7 +130,7 @@ public:
     static std::string FileNameOnly(const std::string& path);
     // The images a file of path's format receives from a document: the flattened picture,
     // or for formats that keep layers (Photoshop, DCX) every layer with its properties.
-    static std::vector<TPictureImage> ImagesForSaving(const std::string& path, const TLayerBitmap& flattened,
+    static std::vector<TPictureImage> ImagesForSaving(const std::string& path, TLayerBitmap flattened,
                                                       const TPicSheet& doc);
     // The fitted zoom of an opened picture.
     static double InitialZoom(int w, int h, int windowWidth, int windowHeight);

@@ -70,6 +70,20 @@ public:
 
     void FillBytes(std::uint8_t v) { std::memset(FData.data(), v, FData.size()); }
 
+    // Takes bytes as the plane's pixels, w x h of them (a decoder that filled a block of its
+    // own); bytes past w x h are dropped. False, and nothing changed, when there are fewer.
+    bool Adopt(int w, int h, TPixelBytes&& bytes) {
+        if (w <= 0 || h <= 0) return false;
+        CheckRasterSize(w, h);
+        const std::size_t n = std::size_t(w) * std::size_t(h) * N;
+        if (bytes.size() < n) return false;
+        bytes.resize(n);
+        FData = std::move(bytes);
+        FWidth = w;
+        FHeight = h;
+        return true;
+    }
+
     bool operator==(const TPixelPlane& o) const {
         return FWidth == o.FWidth && FHeight == o.FHeight && FData == o.FData;
     }

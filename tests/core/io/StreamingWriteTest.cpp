@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <random>
 
+#include <zlib.h>
+
 #include "IoTestSupport.h"
 #include "core/Errors.h"
 #include "core/io/ByteSink.h"
@@ -144,5 +146,103 @@ TEST(PixelMemory, PlanesComeZeroedWhateverTheyHeldBefore) {
         TLayerBitmap layer(side, side);
         EXPECT_TRUE(std::all_of(layer.Alpha.Data(), layer.Alpha.Data() + layer.Alpha.SizeBytes(),
                                 [](std::uint8_t v) { return v == 255; }));
+    }
+}
+
+namespace {
+
+// A PNG of 8-bit RGB or RGBA whose rows use the five filter types in turn (or one type),
+// filtered here by the format's definition, for the reader's quick way.
+std::vector<std::uint8_t> PngWithFilters(const TLayerBitmap& b, bool alpha, int onlyFilter = -1) {
+    const int w = b.Width(), h = b.Height(), bpp = alpha ? 4 : 3;
+    const std::size_t rb = std::size_t(w) * bpp;
+    std::vector<std::uint8_t> filtered, prior(rb, 0), raw(rb);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* c = b.Colour.Pixel(x, y);
+            raw[x * bpp] = c[2], raw[x * bpp + 1] = c[1], raw[x * bpp + 2] = c[0];
+            if (alpha) raw[x * bpp + 3] = b.Alpha.Pixel(x, y)[0];
+        }
+        const int type = onlyFilter >= 0 ? onlyFilter : y % 5;
+        filtered.push_back(std::uint8_t(type));
+        for (std::size_t i = 0; i < rb; ++i) {
+            const int a = i >= std::size_t(bpp) ? raw[i - bpp] : 0, up = prior[i];
+            const int c = i >= std::size_t(bpp) ? prior[i - bpp] : 0;
+            int pred = 0;
+            if (type == 1) pred = a;
+            if (type == 2) pred = up;
+            if (type == 3) pred = (a + up) / 2;
+            if (type == 4) {
+                const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+            }
+            filtered.push_back(std::uint8_t(raw[i] - pred));
+        }
+        prior = raw;
+    }
+    uLongf size = compressBound(uLong(filtered.size()));
+    std::vector<std::uint8_t> z(size);
+    compress2(z.data(), &size, filtered.data(), uLong(filtered.size()), 6);
+    z.resize(size);
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        const std::uint32_t n = std::uint32_t(data.size());
+        for (int k = 3; k >= 0; --k) png.push_back(std::uint8_t(n >> (8 * k)));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, png.data() + start, uInt(n + 4));
+        for (int k = 3; k >= 0; --k) png.push_back(std::uint8_t(crc >> (8 * k)));
+    };
+    std::vector<std::uint8_t> ihdr;
+    for (std::uint32_t v : {std::uint32_t(w), std::uint32_t(h)})
+        for (int k = 3; k >= 0; --k) ihdr.push_back(std::uint8_t(v >> (8 * k)));
+    ihdr.insert(ihdr.end(), {8, std::uint8_t(alpha ? 6 : 2), 0, 0, 0});
+    chunk("IHDR", ihdr);
+    // Two IDAT chunks, as most writers split the data.
+    const std::size_t half = z.size() / 2;
+    chunk("IDAT", std::vector<std::uint8_t>(z.begin(), z.begin() + std::ptrdiff_t(half)));
+    chunk("IDAT", std::vector<std::uint8_t>(z.begin() + std::ptrdiff_t(half), z.end()));
+    chunk("IEND", {});
+    return png;
+}
+
+} // namespace
+
+TEST(PngReading, EveryRowFilterDecodesExactly) {
+    TScratchDir dir;
+    for (bool alpha : {false, true}) {
+        for (int filter : {-1, 4}) {
+            SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (filter < 0 ? " all filters" : " Paeth"));
+            const TLayerBitmap source = MakeNoise(61, 47, alpha, 3);
+            WriteBytes(dir / "f.png", PngWithFilters(source, alpha, filter));
+            const auto back = ReadPicture(dir / "f.png");
+            ASSERT_EQ(back.size(), 1u);
+            EXPECT_TRUE(back[0].Bitmap == source);
+        }
+    }
+}
+
+TEST(PngReading, DamagedPixelDataGivesTheSameMessageAsBefore) {
+    TScratchDir dir;
+    const TLayerBitmap source = MakeNoise(40, 30, false, 5);
+    const std::vector<std::uint8_t> good = PngWithFilters(source, false);
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::vector<std::uint8_t> badCrc = good;
+    badCrc[good.size() - 12 - 6] ^= 0xFF;  // a byte of the last IDAT's data: its checksum fails
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));  // ends in the data
+    for (const Case& c : {Case{"crc.png", badCrc}, Case{"cut.png", cut}}) {
+        SCOPED_TRACE(c.Name);
+        WriteBytes(dir / c.Name, c.Bytes);
+        try {
+            ReadPicture(dir / c.Name);
+            ADD_FAILURE() << "read a damaged file";
+        } catch (const ELumivraError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("PNG"), std::string::npos) << e.what();
+        }
     }
 }
