@@ -132,7 +132,6 @@ inline std::uint32_t PutWord(std::uint32_t dw, int b0, int b1, int b2) {
 //   d + ((w * (b - d)) >> 8) == ((256 - w') * d + w' * b) >> 8
 // (the floor of (256 d + w (b - d)) / 256, and 256 b / 256 = b for w' = 256). Both products
 // and their sum stay below 65536, so the vector forms work in unsigned 16-bit lanes.
-inline int MixWeight(int w) { return w + (w == 255); }
 
 void NormalRowPlain(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
     for (int i = 0; i < count; ++i, src += 3) {
@@ -237,6 +236,44 @@ void ChannelRow(int mode, int opacity, const std::uint8_t* src, const std::uint8
     }
 }
 
+// Mixes count blend results (words 0x00RRGGBB) into dst with weight min(opacity, alpha).
+void MixRowPlain(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int w = std::min(opacity, int(alpha[i]));
+        if (w == 0) continue;
+        const std::uint32_t b = blend[i];
+        dst[i] = w == 255 ? PutWord(dst[i], int(b & 0xFF), int((b >> 8) & 0xFF), int((b >> 16) & 0xFF))
+                          : MixWord(dst[i], int(b & 0xFF), int((b >> 8) & 0xFF), int((b >> 16) & 0xFF), w);
+    }
+}
+
+#if LUMIVRA_BLEND_AVX2
+__attribute__((target("avx2"))) void MixRowAvx2(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha,
+                                                std::uint32_t* dst, int count) {
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i op = _mm256_set1_epi32(opacity);
+    const __m256i k255 = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blend + i)),
+                                          _mm256_and_si256(d, alphaByte));
+        __m256i w = _mm256_min_epi32(op, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i))));
+        w = _mm256_sub_epi32(w, _mm256_cmpeq_epi32(w, k255));
+        _mm256_storeu_si256(out, MixWords8(d, b, w));
+    }
+    MixRowPlain(opacity, blend + i, alpha + i, dst + i, count - i);
+}
+#endif
+
+void MixRow(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+#if LUMIVRA_BLEND_AVX2
+    if (HasAvx2()) return MixRowAvx2(opacity, blend, alpha, dst, count);
+#endif
+    MixRowPlain(opacity, blend, alpha, dst, count);
+}
+
 // The HSL modes (Hue, Saturation, Color, Luminosity) in integers.
 //
 // Each takes the hue from one pixel (h), the saturation from one (t) and the lightness from
@@ -257,58 +294,81 @@ void ChannelRow(int mode, int opacity, const std::uint8_t* src, const std::uint8
 constexpr int kHslBlock = 64;
 
 struct THslBlock {
-    alignas(32) std::int32_t S[3][kHslBlock];  // layer channels blue, green, red
-    alignas(32) std::int32_t D[3][kHslBlock];  // channels below
-    alignas(32) std::int32_t W[kHslBlock];     // mix weight w'
-    alignas(32) std::int32_t Out[kHslBlock];   // mixed word
-    alignas(32) std::int32_t Tie[kHslBlock];   // 1 where a channel is an exact half
+    alignas(32) std::uint32_t Layer[kHslBlock];  // the layer's pixels as words 0x00RRGGBB
+    alignas(32) std::uint32_t Out[kHslBlock];    // blend results 0x00RRGGBB
+    alignas(32) std::int32_t Tie[kHslBlock];     // 1 where a channel is (near) a half
 };
 
-// Blends block.S over block.D for n pixels into Out and Tie. hueFromLayer etc. pick which
-// pixel gives the hue, the saturation and the lightness.
+// The blend results of n (at most kHslBlock) layer pixels over dst into block.Out, but for
+// the ones near a half, which it marks in block.Tie (returning whether there are any).
+// hueFromLayer etc. pick which pixel gives the hue, the saturation and the lightness.
 #if LUMIVRA_BLEND_CLONES
 __attribute__((target_clones("avx2", "default")))
 #endif
-void HslBlockKernel(THslBlock& block, int n, bool hueFromLayer, bool satFromLayer, bool lightFromLayer) {
-    const std::int32_t* h[3];
-    const std::int32_t* t[3];
-    const std::int32_t* l[3];
-    for (int c = 0; c < 3; ++c) {
-        h[c] = hueFromLayer ? block.S[c] : block.D[c];
-        t[c] = satFromLayer ? block.S[c] : block.D[c];
-        l[c] = lightFromLayer ? block.S[c] : block.D[c];
-    }
-    const std::int32_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *t0 = t[0], *t1 = t[1], *t2 = t[2], *l0 = l[0], *l1 = l[1],
-                       *l2 = l[2];
-    const std::int32_t *d0 = block.D[0], *d1 = block.D[1], *d2 = block.D[2], *wp = block.W;
-    std::int32_t* __restrict out = block.Out;
+bool HslBlock(THslBlock& block, const std::uint32_t* __restrict dst, int n, bool hueFromLayer, bool satFromLayer,
+              bool lightFromLayer) {
+    const std::uint32_t* h = hueFromLayer ? block.Layer : dst;
+    const std::uint32_t* t = satFromLayer ? block.Layer : dst;
+    const std::uint32_t* l = lightFromLayer ? block.Layer : dst;
     std::int32_t* __restrict tie = block.Tie;
+    std::uint32_t* __restrict out = block.Out;
+    std::int32_t anyTie = 0;
     for (int i = 0; i < n; ++i) {
-        const std::int32_t hMax = std::max(std::max(h0[i], h1[i]), h2[i]);
-        const std::int32_t hMin = std::min(std::min(h0[i], h1[i]), h2[i]);
+        const std::int32_t h0 = std::int32_t(h[i] & 0xFF), h1 = std::int32_t((h[i] >> 8) & 0xFF), h2 = std::int32_t((h[i] >> 16) & 0xFF);
+        const std::int32_t t0 = std::int32_t(t[i] & 0xFF), t1 = std::int32_t((t[i] >> 8) & 0xFF), t2 = std::int32_t((t[i] >> 16) & 0xFF);
+        const std::int32_t l0 = std::int32_t(l[i] & 0xFF), l1 = std::int32_t((l[i] >> 8) & 0xFF), l2 = std::int32_t((l[i] >> 16) & 0xFF);
+        const std::int32_t hMax = std::max(std::max(h0, h1), h2);
+        const std::int32_t hMin = std::min(std::min(h0, h1), h2);
         const bool grey = hMax == hMin;
         const std::int32_t dh = grey ? 1 : hMax - hMin;
-        const std::int32_t n0 = h0[i] - hMin, n1 = h1[i] - hMin, n2 = grey ? 1 : h2[i] - hMin;
-        const std::int32_t tMax = std::max(std::max(t0[i], t1[i]), t2[i]);
-        const std::int32_t tMin = std::min(std::min(t0[i], t1[i]), t2[i]);
+        const std::int32_t n0 = h0 - hMin, n1 = h1 - hMin, n2 = grey ? 1 : h2 - hMin;
+        const std::int32_t tMax = std::max(std::max(t0, t1), t2);
+        const std::int32_t tMin = std::min(std::min(t0, t1), t2);
         const std::int32_t sn = tMax - tMin;
         const std::int32_t sd = std::max(std::min(tMax + tMin, 510 - tMax - tMin), 1);
-        const std::int32_t lsum = std::max(std::max(l0[i], l1[i]), l2[i]) + std::min(std::min(l0[i], l1[i]), l2[i]);
+        const std::int32_t lsum = std::max(std::max(l0, l1), l2) + std::min(std::min(l0, l1), l2);
         const std::int32_t q = lsum < 255 ? lsum * (sd + sn) : lsum * sd + sn * (510 - lsum);
         const std::int32_t p = 2 * lsum * sd - q;
         const std::int32_t m = 2 * sd * dh;
         const std::int32_t base = p * dh, span = q - p;
         const std::int32_t num0 = base + span * n0, num1 = base + span * n1, num2 = base + span * n2;
-        const double rcp = 1.0 / double(m);
-        const std::int32_t r0 = std::int32_t(double(num0) * rcp + 0.5);
-        const std::int32_t r1 = std::int32_t(double(num1) * rcp + 0.5);
-        const std::int32_t r2 = std::int32_t(double(num2) * rcp + 0.5);
-        const std::int32_t e0 = 2 * num0 - 2 * r0 * m, e1 = 2 * num1 - 2 * r1 * m, e2 = 2 * num2 - 2 * r2 * m;
-        tie[i] = (e0 == m) | (e0 == -m) | (e1 == m) | (e1 == -m) | (e2 == m) | (e2 == -m);
-        const std::int32_t b0 = std::min(r0, 255), b1 = std::min(r1, 255), b2 = std::min(r2, 255);
-        const std::int32_t w = wp[i], iw = 256 - w;
-        out[i] = ((d0[i] * iw + b0 * w) >> 8) | (((d1[i] * iw + b1 * w) >> 8) << 8) | (((d2[i] * iw + b2 * w) >> 8) << 16);
+        // Rounded to nearest by the integer part of value + 1/2 (positive), in single
+        // precision: its error (a few units of 2^-24 of at most 256) stays below 1e-4, so
+        // where the fraction lies further than 2e-4 from an integer the rounding is the exact
+        // fraction's. Closer ones (exact halves, and a few in a thousand that are merely near
+        // one) are marked.
+        const float rcp = 1.0f / float(m);
+        const float v0 = float(num0) * rcp + 0.5f, v1 = float(num1) * rcp + 0.5f, v2 = float(num2) * rcp + 0.5f;
+        const std::int32_t f0 = std::int32_t(v0), f1 = std::int32_t(v1), f2 = std::int32_t(v2);
+        const float g0 = v0 - float(f0), g1 = v1 - float(f1), g2 = v2 - float(f2);
+        const std::int32_t isTie = (g0 < 2e-4f) | (g0 > 1.0f - 2e-4f) | (g1 < 2e-4f) | (g1 > 1.0f - 2e-4f) |
+                                   (g2 < 2e-4f) | (g2 > 1.0f - 2e-4f);
+        tie[i] = isTie;
+        anyTie |= isTie;
+        const std::int32_t b0 = std::min(f0, 255), b1 = std::min(f1, 255), b2 = std::min(f2, 255);
+        out[i] = std::uint32_t(b0) | (std::uint32_t(b1) << 8) | (std::uint32_t(b2) << 16);
     }
+    return anyTie != 0;
+}
+
+void BgrToWordsPlain(const std::uint8_t* src, std::uint32_t* words, int n) {
+    for (int i = 0; i < n; ++i, src += 3)
+        words[i] = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16);
+}
+
+#if LUMIVRA_BLEND_AVX2
+__attribute__((target("avx2"))) void BgrToWordsAvx2(const std::uint8_t* src, std::uint32_t* words, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i), LoadBgr8(src + 3 * std::size_t(i)));
+    BgrToWordsPlain(src + 3 * std::size_t(i), words + i, n - i);
+}
+#endif
+
+void BgrToWords(const std::uint8_t* src, std::uint32_t* words, int n) {
+#if LUMIVRA_BLEND_AVX2
+    if (HasAvx2()) return BgrToWordsAvx2(src, words, n);
+#endif
+    BgrToWordsPlain(src, words, n);
 }
 
 void HslRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
@@ -319,32 +379,19 @@ void HslRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* 
     for (int start = 0; start < count; start += kHslBlock) {
         const int n = std::min(kHslBlock, count - start);
         const std::uint8_t* s = src + 3 * std::size_t(start);
-        const std::uint8_t* a = alpha + start;
         std::uint32_t* d = dst + start;
-        bool any = false;
-        for (int i = 0; i < n; ++i) {
-            const int w = std::min(opacity, int(a[i]));
-            any |= w != 0;
-            block.W[i] = MixWeight(w);
-            for (int c = 0; c < 3; ++c) {
-                block.S[c][i] = s[3 * i + c];
-                block.D[c][i] = std::int32_t((d[i] >> (8 * c)) & 0xFF);
+        BgrToWords(s, block.Layer, n);
+        if (HslBlock(block, d, n, hueFromLayer, satFromLayer, lightFromLayer)) {
+            // The pixels near a half go through the definition itself.
+            for (int i = 0; i < n; ++i) {
+                if (!block.Tie[i]) continue;
+                const std::uint8_t below[3] = {std::uint8_t(d[i]), std::uint8_t(d[i] >> 8), std::uint8_t(d[i] >> 16)};
+                std::uint8_t b[3];
+                BlendPixel(mode, s + 3 * i, below, b);
+                block.Out[i] = PutWord(0, b[0], b[1], b[2]);
             }
         }
-        if (!any) continue;
-        HslBlockKernel(block, n, hueFromLayer, satFromLayer, lightFromLayer);
-        for (int i = 0; i < n; ++i) {
-            const int w = std::min(opacity, int(a[i]));
-            if (w == 0) continue;
-            if (!block.Tie[i]) {
-                d[i] = (d[i] & 0xFF000000u) | std::uint32_t(block.Out[i]);
-                continue;
-            }
-            const std::uint8_t below[3] = {std::uint8_t(block.D[0][i]), std::uint8_t(block.D[1][i]), std::uint8_t(block.D[2][i])};
-            std::uint8_t b[3];
-            BlendPixel(mode, s + 3 * i, below, b);
-            d[i] = w == 255 ? PutWord(d[i], b[0], b[1], b[2]) : MixWord(d[i], b[0], b[1], b[2], w);
-        }
+        MixRow(opacity, block.Out, alpha + start, d, n);
     }
 }
 
