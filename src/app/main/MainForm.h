@@ -192,6 +192,7 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildRecentStrip();
+    void LoadRecentThumbnails();
     void BindCommands();
     void UpdateCommandStates();
     void RunWelcome();
@@ -243,6 +244,7 @@ private:
     THistogramPanel* FHistogram = nullptr;
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
+    bool FRecentThumbnailsDue = false;  // the strip's pictures are read on first showing
     QTabWidget* FTabs = nullptr;
     TNewPictureForm* FNewPicture = nullptr;
     TWelcomeForm* FWelcome = nullptr;
