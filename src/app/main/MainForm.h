@@ -201,7 +201,8 @@ private:
     void SyncTabs();
     void TabsChanged(int index);
     bool OpenWebPicture(const QString& address);
-    void FillInfo();
+    void FillInfo(bool colourCount = true);
+    void SummariesAfterFirstPaint(TPicSheet* d);
 
     TSettings FSettings;
     QStringList FRecentStrip;
@@ -245,6 +246,8 @@ private:
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
     bool FRecentThumbnailsDue = false;  // the strip's pictures are read on first showing
+    TPicSheet* FSummariesAfterPaint = nullptr;  // its panel summaries wait for its first paint
+    bool FOpeningPicture = false;               // a picture file is being opened
     QTabWidget* FTabs = nullptr;
     TNewPictureForm* FNewPicture = nullptr;
     TWelcomeForm* FWelcome = nullptr;
