@@ -18,7 +18,9 @@
 #    after twenty brush strokes (goal: at most 2 x the picture) and the layers an effect on
 #    one layer of five copies (goal: 1); ten Normal layers composited against copying the
 #    same bytes (goal 3) and each HSL mode (Hue, Saturation, Color, Luminosity) against
-#    Normal (goal 4).
+#    Normal (goal 4);
+#  - start-up (bench/startup.sh, on the editor of build/): the first paint of the main window
+#    (goal under 0.5 s) and of a 24-megapixel JPEG opened from the command line (under 0.6 s).
 # LUMIVRA_BENCH_BUILD picks the build folder (default build-bench, configured here as Release
 # with the benchmarks; an existing build folder with LUMIVRA_BUILD_BENCH=ON works too).
 set -euo pipefail
@@ -141,3 +143,7 @@ for mode, label in ((34, "Hue"), (35, "Saturation"), (36, "Color"), (37, "Lumino
     t = best("BM_CompositeMode/%d/" % mode)
     if normal and t: print("%-40s %10.2f   at most 4" % (label + " mode / Normal", t / normal))
 EOF
+
+# Start-up of the editor (whole processes on a virtual display).
+echo
+bash bench/startup.sh "$runs" || echo "start-up: not measured (bench/startup.sh failed)"

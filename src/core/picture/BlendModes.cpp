@@ -291,7 +291,7 @@ void MixRow(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha, 
 // any fraction of this denominator from a rounding boundary, so both round alike, except at
 // exact halves, where the floating-point rounding error decides: those pixels (rare) go
 // through BlendPixel itself.
-constexpr int kHslBlock = 64;
+constexpr int kHslBlock = 512;
 
 struct THslBlock {
     alignas(32) std::uint32_t Layer[kHslBlock];  // the layer's pixels as words 0x00RRGGBB
@@ -327,10 +327,10 @@ bool HslBlock(THslBlock& block, const std::uint32_t* __restrict dst, int n, bool
         const std::int32_t sn = tMax - tMin;
         const std::int32_t sd = std::max(std::min(tMax + tMin, 510 - tMax - tMin), 1);
         const std::int32_t lsum = std::max(std::max(l0, l1), l2) + std::min(std::min(l0, l1), l2);
-        const std::int32_t q = lsum < 255 ? lsum * (sd + sn) : lsum * sd + sn * (510 - lsum);
-        const std::int32_t p = 2 * lsum * sd - q;
+        // Q = A + B and P = A - B over 2 Sd, with A = L Sd and B = Sn min(L, 510 - L).
+        const std::int32_t big = lsum * sd, small = sn * std::min(lsum, 510 - lsum);
         const std::int32_t m = 2 * sd * dh;
-        const std::int32_t base = p * dh, span = q - p;
+        const std::int32_t base = (big - small) * dh, span = 2 * small;
         const std::int32_t num0 = base + span * n0, num1 = base + span * n1, num2 = base + span * n2;
         // Rounded to nearest by the integer part of value + 1/2 (positive), in single
         // precision: its error (a few units of 2^-24 of at most 256) stays below 1e-4, so
@@ -371,6 +371,13 @@ void BgrToWords(const std::uint8_t* src, std::uint32_t* words, int n) {
     BgrToWordsPlain(src, words, n);
 }
 
+struct THslMemo {
+    std::uint64_t Key = 0;  // layer word, word below << 24, mode << 48, bit 63 set when used
+    std::uint32_t Result = 0;
+};
+constexpr std::size_t kHslMemoSize = 4096;
+thread_local THslMemo HslMemo[kHslMemoSize];
+
 void HslRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
     const bool hueFromLayer = mode == bmHue || mode == bmColor;
     const bool satFromLayer = mode == bmSaturation || mode == bmColor;
@@ -382,13 +389,21 @@ void HslRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* 
         std::uint32_t* d = dst + start;
         BgrToWords(s, block.Layer, n);
         if (HslBlock(block, d, n, hueFromLayer, satFromLayer, lightFromLayer)) {
-            // The pixels near a half go through the definition itself.
+            // The pixels near a half go through the definition itself. Pictures repeat their
+            // colour pairs (flat areas, gradients, the same colour below), so the results are
+            // kept by pair in a small table of this thread's.
             for (int i = 0; i < n; ++i) {
                 if (!block.Tie[i]) continue;
-                const std::uint8_t below[3] = {std::uint8_t(d[i]), std::uint8_t(d[i] >> 8), std::uint8_t(d[i] >> 16)};
-                std::uint8_t b[3];
-                BlendPixel(mode, s + 3 * i, below, b);
-                block.Out[i] = PutWord(0, b[0], b[1], b[2]);
+                const std::uint64_t key = std::uint64_t(block.Layer[i]) | (std::uint64_t(d[i] & 0xFFFFFFu) << 24) |
+                                          (std::uint64_t(mode) << 48) | (std::uint64_t(1) << 63);
+                THslMemo& memo = HslMemo[(key ^ (key >> 17) ^ (key >> 31)) & (kHslMemoSize - 1)];
+                if (memo.Key != key) {
+                    const std::uint8_t below[3] = {std::uint8_t(d[i]), std::uint8_t(d[i] >> 8), std::uint8_t(d[i] >> 16)};
+                    std::uint8_t b[3];
+                    BlendPixel(mode, s + 3 * i, below, b);
+                    memo = {key, PutWord(0, b[0], b[1], b[2])};
+                }
+                block.Out[i] = memo.Result;
             }
         }
         MixRow(opacity, block.Out, alpha + start, d, n);
