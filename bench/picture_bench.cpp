@@ -168,7 +168,8 @@ void BM_CompositeMode(benchmark::State& state) {
     SetCompositeThreads(0);
     state.SetLabel(BlendModeNames()[std::size_t(state.range(0))]);
 }
-BENCHMARK(BM_CompositeMode)->Arg(bmNormal)->Arg(bmMul)->Arg(bmSoftLight)->Arg(bmRed)->Arg(bmHue)
+BENCHMARK(BM_CompositeMode)->Arg(bmNormal)->Arg(bmMul)->Arg(bmSoftLight)->Arg(bmRed)->Arg(bmHue)->Arg(bmSaturation)
+    ->Arg(bmColor)->Arg(bmLuminosity)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

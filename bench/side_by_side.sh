@@ -17,7 +17,10 @@
 #  - in-process figures without a peer (Google Benchmark programs): the history's memory
 #    after twenty brush strokes (goal: at most 2 x the picture) and the layers an effect on
 #    one layer of five copies (goal: 1); ten Normal layers composited against copying the
-#    same bytes (goal 3) and the Hue mode against Normal (goal 4).
+#    same bytes (goal 3) and each HSL mode (Hue, Saturation, Color, Luminosity) against
+#    Normal (goal 4);
+#  - start-up (bench/startup.sh, on the editor of build/): the first paint of the main window
+#    (goal under 0.5 s) and of a 24-megapixel JPEG opened from the command line (under 0.6 s).
 # LUMIVRA_BENCH_BUILD picks the build folder (default build-bench, configured here as Release
 # with the benchmarks; an existing build folder with LUMIVRA_BUILD_BENCH=ON works too).
 set -euo pipefail
@@ -119,7 +122,7 @@ printf '%-22s %10s %10s %7s %12s\n' "PNG bytes" "$(stat -c %s "$w/ours.png")" "$
 echo
 hist=$("$build/bin/bench_history_memory" --benchmark_format=json 2>/dev/null)
 pic=$("$build/bin/bench_picture_bench" --benchmark_format=json --benchmark_repetitions="$runs" \
-      --benchmark_filter='BM_CompositeFullNormal|BM_CompositeBandwidthReference|BM_CompositeMode/(0|34)/' 2>/dev/null || true)
+      --benchmark_filter='BM_CompositeFullNormal|BM_CompositeBandwidthReference|BM_CompositeMode/(0|34|35|36|37)/' 2>/dev/null || true)
 python3 - "$hist" "$pic" <<'EOF'
 import json, sys
 hist = json.loads(sys.argv[1])["benchmarks"]
@@ -135,6 +138,12 @@ print("%-40s %10.2f   at most 2" % ("history after 20 strokes / picture", counte
 print("%-40s %10.2f   1" % ("layers copied: effect on 1 layer of 5", counter("BM_EffectOnOneLayerOfFive", "layers_copied")))
 n, ref = best("BM_CompositeFullNormal"), best("BM_CompositeBandwidthReference")
 if n and ref: print("%-40s %10.2f   at most 3" % ("10 Normal layers / memcpy of the bytes", n / ref))
-normal, hue = best("BM_CompositeMode/0/"), best("BM_CompositeMode/34/")
-if normal and hue: print("%-40s %10.2f   at most 4" % ("Hue mode / Normal", hue / normal))
+normal = best("BM_CompositeMode/0/")
+for mode, label in ((34, "Hue"), (35, "Saturation"), (36, "Color"), (37, "Luminosity")):
+    t = best("BM_CompositeMode/%d/" % mode)
+    if normal and t: print("%-40s %10.2f   at most 4" % (label + " mode / Normal", t / normal))
 EOF
+
+# Start-up of the editor (whole processes on a virtual display).
+echo
+bash bench/startup.sh "$runs" || echo "start-up: not measured (bench/startup.sh failed)"

@@ -4,6 +4,7 @@
 #include "app/main/LogoForm.h"
 #include "app/main/Look.h"
 #include "app/main/MainForm.h"
+#include "app/main/StartupTiming.h"
 
 int main(int argc, char** argv) {
     lumivra::PrepareHighDpi();
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     lumivra::TMainForm form;
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) form.SetStartFile(args.at(1));
+    lumivra::InstallStartupTiming(app, form, args.size() > 1);
 
     splash->hide();
     splash.reset();

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -295,21 +296,27 @@ void TMainForm::RefreshMainWindow() {
     SyncTabs();
     const bool shown = DocumentShown();
     TPicSheet* d = shown ? ActiveDocument() : nullptr;
+    // A large picture just opened shows on its canvas first; the panels that sum up every
+    // pixel (colour count, navigator and layer thumbnails, histogram) follow its first paint.
+    if (d && FOpeningPicture && d != FSummariesAfterPaint) SummariesAfterFirstPaint(d);
+    const bool summaries = !d || d != FSummariesAfterPaint;
     if (d) {
         // Info list and status bar; enabled states (the commands follow their needs in
         // UpdateCommandStates below); history tree and Undo/Redo captions; navigator
         // thumbnail; frames and layer rows; UpdateNavigator; blend mode and opacity (the
         // layers panel's own refresh).
-        FillInfo();
+        FillInfo(summaries);
         FLayersTabs->setTabEnabled(1, d->Animated);
         Command(QStringLiteral("Edit|Undo"))->setText(FromStd(d->History.UndoCaption()));
         Command(QStringLiteral("Edit|Redo"))->setText(FromStd(d->History.RedoCaption()));
         FHistoryPanel->Refresh(d);
         FNavigator->SetPreviewsQuality(FSettings.PreviewsQuality);
-        FNavigator->Refresh(d);
         FAnimationPanel->Refresh(d);
-        FLayersPanel->Refresh(d);
-        UpdateNavigator();
+        if (summaries) {
+            FNavigator->Refresh(d);
+            FLayersPanel->Refresh(d);
+            UpdateNavigator();
+        }
     } else {
         // No tool acts until one is chosen again, and none is shown as chosen.
         FToolOptions.CurrentTool = kNoToolName;
@@ -327,7 +334,7 @@ void TMainForm::RefreshMainWindow() {
         FLayersPanel->Refresh(nullptr);
         FPixelPreview->Refresh(nullptr);
     }
-    FHistogram->Refresh(d);
+    if (summaries) FHistogram->Refresh(d);
     // The title names the picture shown: the tab's file name without its folder.
     const QString title = d ? FromStd(TDocumentTable::FileNameOnly(d->FileName)) + QStringLiteral(" - Lumivra")
                             : QStringLiteral("Lumivra");
@@ -338,12 +345,12 @@ void TMainForm::RefreshMainWindow() {
     UpdateCommandStates();
 }
 
-void TMainForm::FillInfo() {
+void TMainForm::FillInfo(bool colourCount) {
     const TPicSheet* d = ActiveDocument();
     const TLayer& layer = d->Pic.CurrentLayer();
     const QString size = QStringLiteral("%1x%2").arg(layer.Width()).arg(layer.Height());
     FInfo->topLevelItem(0)->setText(1, size + QStringLiteral("px"));
-    FInfo->topLevelItem(1)->setText(1, QString::number(d->CurrentLayerColourCount()));
+    FInfo->topLevelItem(1)->setText(1, colourCount ? QString::number(d->CurrentLayerColourCount()) : QString());
     const std::string* exif[] = {&d->Exif.Description, &d->Exif.CameraModel, &d->Exif.Date, &d->Exif.Copyright,
                                  &d->Exif.ExifVersion};
     for (int i = 0; i < 5; ++i) FInfo->topLevelItem(2 + i)->setText(1, FromStd(*exif[i]));
@@ -375,11 +382,63 @@ bool TMainForm::OpenPicture(const QString& name) {
         if (web) {
             if (!OpenWebPicture(name)) return;
         } else {
+            FOpeningPicture = true;
+            const auto opened = qScopeGuard([this] { FOpeningPicture = false; });
             FDocs->OpenPicture(ToStd(name));
         }
         FStatusPanels[1]->clear();
         RefreshMainWindow();
     });
+}
+
+namespace {
+
+// Calls Then once, from the event loop, after the first paint of the widget it watches.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* watched, std::function<void()> then) : QObject(watched), FThen(std::move(then)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::Paint && FThen) {
+            obj->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const auto then = std::move(FThen);
+                FThen = nullptr;
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FThen;
+};
+
+// Pictures from this size on have their panel summaries made after their first paint.
+constexpr qint64 kSummariesAfterPaintPixels = 4000000;
+// If no paint comes (a hidden or minimised window), the summaries follow after this long.
+constexpr int kSummariesAtLatestMs = 500;
+
+} // namespace
+
+void TMainForm::SummariesAfterFirstPaint(TPicSheet* d) {
+    if (!d->Open || d->Pic.LayerCount() == 0) return;
+    const TLayer& l = d->Pic.CurrentLayer();
+    if (qint64(l.Width()) * l.Height() < kSummariesAfterPaintPixels) return;
+    TPicSheetTab* tab = TabOf(d->Slot);
+    if (!tab || !tab->Pic()) return;
+    FSummariesAfterPaint = d;
+    const auto catchUp = [this, d] {
+        if (FSummariesAfterPaint != d) return;
+        FSummariesAfterPaint = nullptr;
+        RefreshMainWindow();
+    };
+    new TAfterFirstPaint(tab->Pic()->viewport(), catchUp);
+    QTimer::singleShot(kSummariesAtLatestMs, this, catchUp);
 }
 
 bool TMainForm::OpenWebPicture(const QString& address) {

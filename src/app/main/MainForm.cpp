@@ -638,23 +638,34 @@ void TMainForm::BuildRecentStrip() {
             FRecentMenu->close();
             OpenPicture(path);
         });
+        connect(FRecentMenu, &QMenu::aboutToShow, this, [this] { LoadRecentThumbnails(); });
     }
     FRecentList->clear();
+    // The items now, their pictures when the menu first shows them: reading every recent
+    // picture here would hold up the start of the program.
+    QPixmap placeholder(96, 72);
+    placeholder.fill(Qt::lightGray);
     for (const QString& path : FRecentStrip) {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid() && size.width() > 0 && size.height() > 0)
-            reader.setScaledSize(size.scaled(96, 72, Qt::KeepAspectRatio));
-        QPixmap thumb = QPixmap::fromImage(reader.read());
-        if (thumb.isNull()) {
-            thumb = QPixmap(96, 72);
-            thumb.fill(Qt::lightGray);
-        }
-        auto* item = new QListWidgetItem(QIcon(thumb), QFileInfo(path).fileName(), FRecentList);
+        auto* item = new QListWidgetItem(QIcon(placeholder), QFileInfo(path).fileName(), FRecentList);
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
     }
+    FRecentThumbnailsDue = true;
     FRecentMenu->menuAction()->setEnabled(true);
+}
+
+void TMainForm::LoadRecentThumbnails() {
+    if (!FRecentThumbnailsDue || !FRecentList) return;
+    FRecentThumbnailsDue = false;
+    for (int i = 0; i < FRecentList->count(); ++i) {
+        QListWidgetItem* item = FRecentList->item(i);
+        QImageReader reader(item->data(Qt::UserRole).toString());
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > 0 && size.height() > 0)
+            reader.setScaledSize(size.scaled(96, 72, Qt::KeepAspectRatio));
+        const QPixmap thumb = QPixmap::fromImage(reader.read());
+        if (!thumb.isNull()) item->setIcon(QIcon(thumb));
+    }
 }
 
 // ---------------------------------------------------------------- start-up

@@ -192,6 +192,7 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildRecentStrip();
+    void LoadRecentThumbnails();
     void BindCommands();
     void UpdateCommandStates();
     void RunWelcome();
@@ -200,7 +201,8 @@ private:
     void SyncTabs();
     void TabsChanged(int index);
     bool OpenWebPicture(const QString& address);
-    void FillInfo();
+    void FillInfo(bool colourCount = true);
+    void SummariesAfterFirstPaint(TPicSheet* d);
 
     TSettings FSettings;
     QStringList FRecentStrip;
@@ -243,6 +245,9 @@ private:
     THistogramPanel* FHistogram = nullptr;
     QMenu* FRecentMenu = nullptr;
     QListWidget* FRecentList = nullptr;
+    bool FRecentThumbnailsDue = false;  // the strip's pictures are read on first showing
+    TPicSheet* FSummariesAfterPaint = nullptr;  // its panel summaries wait for its first paint
+    bool FOpeningPicture = false;               // a picture file is being opened
     QTabWidget* FTabs = nullptr;
     TNewPictureForm* FNewPicture = nullptr;
     TWelcomeForm* FWelcome = nullptr;

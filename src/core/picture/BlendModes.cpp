@@ -9,6 +9,15 @@
 
 #include "core/pixels/PixelMath.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMIVRA_BLEND_AVX2 1
+#define LUMIVRA_BLEND_CLONES 1
+#else
+#define LUMIVRA_BLEND_AVX2 0
+#define LUMIVRA_BLEND_CLONES 0
+#endif
+
 namespace lumivra {
 
 const std::array<std::string, kBlendModeCount>& BlendModeNames() {
@@ -119,39 +128,12 @@ inline std::uint32_t PutWord(std::uint32_t dw, int b0, int b1, int b2) {
     return (dw & 0xFF000000u) | std::uint32_t(b0) | (std::uint32_t(b1) << 8) | (std::uint32_t(b2) << 16);
 }
 
-// Length of the run of opaque (255) alpha values at the start of alpha.
-int OpaqueRun(const std::uint8_t* alpha, int count) {
-    int i = 0;
-    while (i + 8 <= count) {
-        std::uint64_t v;
-        std::memcpy(&v, alpha + i, 8);
-        if (v != ~std::uint64_t(0)) break;
-        i += 8;
-    }
-    while (i < count && alpha[i] == 255) ++i;
-    return i;
-}
+// The mix of MixChannel without a branch or a signed shift: with w' = w, or 256 for w = 255,
+//   d + ((w * (b - d)) >> 8) == ((256 - w') * d + w' * b) >> 8
+// (the floor of (256 d + w (b - d)) / 256, and 256 b / 256 = b for w' = 256). Both products
+// and their sum stay below 65536, so the vector forms work in unsigned 16-bit lanes.
 
-void NormalRow(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
-    if (opacity == 255) {
-        // Opaque stretches (most of a photo layer) are a plain conversion to words.
-        int i = 0;
-        while (i < count) {
-            const int run = OpaqueRun(alpha + i, count - i);
-            const std::uint8_t* s = src + 3 * std::size_t(i);
-            for (int k = 0; k < run; ++k, s += 3)
-                dst[i + k] = 0xFF000000u | std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16);
-            i += run;
-            // Then up to the next opaque pixel, pixel by pixel.
-            for (; i < count && alpha[i] != 255; ++i) {
-                const int w = alpha[i];
-                if (w == 0) continue;
-                const std::uint8_t* p = src + 3 * std::size_t(i);
-                dst[i] = MixWord(dst[i], p[0], p[1], p[2], w);
-            }
-        }
-        return;
-    }
+void NormalRowPlain(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
     for (int i = 0; i < count; ++i, src += 3) {
         const int w = std::min(opacity, int(alpha[i]));
         if (w == 0) continue;
@@ -160,6 +142,71 @@ void NormalRow(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, 
         else
             dst[i] = MixWord(dst[i], src[0], src[1], src[2], w);
     }
+}
+
+#if LUMIVRA_BLEND_AVX2
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Eight pixels of blue, green, red bytes as eight words 0x00RRGGBB. Reads exactly the 24
+// bytes of the eight pixels (two overlapping 16-byte loads).
+__attribute__((target("avx2"))) inline __m256i LoadBgr8(const std::uint8_t* p) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));      // pixels 0..3 in bytes 0..11
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));  // pixels 4..7 in bytes 4..15
+    const __m256i both = _mm256_set_m128i(hi, lo);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                            4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    return _mm256_shuffle_epi8(both, spread);
+}
+
+// ((256 - w') * d + w' * b) >> 8 for eight words at once (all four bytes; b's alpha byte
+// must equal d's so that the alpha byte comes through). w holds w' in each 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i MixWords8(__m256i d, __m256i b, __m256i w) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));  // w' in both 16-bit halves
+    const __m256i wLo = _mm256_unpacklo_epi32(w2, w2), wHi = _mm256_unpackhi_epi32(w2, w2);
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i bLo = _mm256_unpacklo_epi8(b, zero), bHi = _mm256_unpackhi_epi8(b, zero);
+    const __m256i rLo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(k256, wLo)), _mm256_mullo_epi16(bLo, wLo)), 8);
+    const __m256i rHi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(k256, wHi)), _mm256_mullo_epi16(bHi, wHi)), 8);
+    return _mm256_packus_epi16(rLo, rHi);
+}
+
+__attribute__((target("avx2"))) void NormalRowAvx2(int opacity, const std::uint8_t* src, const std::uint8_t* alpha,
+                                                   std::uint32_t* dst, int count) {
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i op = _mm256_set1_epi32(opacity);
+    const __m256i k255 = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t a8;
+        std::memcpy(&a8, alpha + i, 8);
+        if (a8 == 0) continue;  // fully transparent: nothing changes
+        __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i s = _mm256_or_si256(LoadBgr8(src + 3 * std::size_t(i)), _mm256_and_si256(d, alphaByte));
+        if (opacity == 255 && a8 == ~std::uint64_t(0)) {  // opaque: the layer's own colours
+            _mm256_storeu_si256(out, s);
+            continue;
+        }
+        __m256i w = _mm256_min_epi32(op, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i))));
+        w = _mm256_sub_epi32(w, _mm256_cmpeq_epi32(w, k255));  // 255 -> 256
+        _mm256_storeu_si256(out, MixWords8(d, s, w));
+    }
+    NormalRowPlain(opacity, src + 3 * std::size_t(i), alpha + i, dst + i, count - i);
+}
+#endif
+
+void NormalRow(int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+#if LUMIVRA_BLEND_AVX2
+    if (HasAvx2()) return NormalRowAvx2(opacity, src, alpha, dst, count);
+#endif
+    NormalRowPlain(opacity, src, alpha, dst, count);
 }
 
 void TableRow(const std::uint8_t* table, int opacity, const std::uint8_t* src, const std::uint8_t* alpha,
@@ -175,24 +222,191 @@ void TableRow(const std::uint8_t* table, int opacity, const std::uint8_t* src, c
     }
 }
 
-void PixelRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst,
-              int count) {
-    // The HSL modes are costly per pixel; flat areas repeat the same pair, so the last
-    // result is kept.
-    std::uint32_t lastS = 0xFFFFFFFFu, lastD = 0xFFFFFFFFu;
-    std::uint8_t b[3] = {0, 0, 0};
+// Red, Green and Blue take one channel from the layer and two from below.
+void ChannelRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst,
+                int count) {
+    const int c = mode == bmRed ? 2 : (mode == bmGreen ? 1 : 0);
+    const std::uint32_t mask = 0xFFu << (8 * c);
     for (int i = 0; i < count; ++i, src += 3) {
         const int w = std::min(opacity, int(alpha[i]));
         if (w == 0) continue;
         const std::uint32_t dw = dst[i];
-        const std::uint32_t sw = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16);
-        if (sw != lastS || (dw & 0xFFFFFFu) != lastD) {
-            std::uint8_t d[3] = {std::uint8_t(dw & 0xFF), std::uint8_t((dw >> 8) & 0xFF), std::uint8_t((dw >> 16) & 0xFF)};
-            BlendPixel(mode, src, d, b);
-            lastS = sw;
-            lastD = dw & 0xFFFFFFu;
+        const std::uint32_t b = (dw & ~mask) | (std::uint32_t(src[c]) << (8 * c));
+        dst[i] = w == 255 ? b : MixWord(dw, int(b & 0xFF), int((b >> 8) & 0xFF), int((b >> 16) & 0xFF), w);
+    }
+}
+
+// Mixes count blend results (words 0x00RRGGBB) into dst with weight min(opacity, alpha).
+void MixRowPlain(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int w = std::min(opacity, int(alpha[i]));
+        if (w == 0) continue;
+        const std::uint32_t b = blend[i];
+        dst[i] = w == 255 ? PutWord(dst[i], int(b & 0xFF), int((b >> 8) & 0xFF), int((b >> 16) & 0xFF))
+                          : MixWord(dst[i], int(b & 0xFF), int((b >> 8) & 0xFF), int((b >> 16) & 0xFF), w);
+    }
+}
+
+#if LUMIVRA_BLEND_AVX2
+__attribute__((target("avx2"))) void MixRowAvx2(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha,
+                                                std::uint32_t* dst, int count) {
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i op = _mm256_set1_epi32(opacity);
+    const __m256i k255 = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blend + i)),
+                                          _mm256_and_si256(d, alphaByte));
+        __m256i w = _mm256_min_epi32(op, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i))));
+        w = _mm256_sub_epi32(w, _mm256_cmpeq_epi32(w, k255));
+        _mm256_storeu_si256(out, MixWords8(d, b, w));
+    }
+    MixRowPlain(opacity, blend + i, alpha + i, dst + i, count - i);
+}
+#endif
+
+void MixRow(int opacity, const std::uint32_t* blend, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+#if LUMIVRA_BLEND_AVX2
+    if (HasAvx2()) return MixRowAvx2(opacity, blend, alpha, dst, count);
+#endif
+    MixRowPlain(opacity, blend, alpha, dst, count);
+}
+
+// The HSL modes (Hue, Saturation, Color, Luminosity) in integers.
+//
+// Each takes the hue from one pixel (h), the saturation from one (t) and the lightness from
+// one (l), each either the layer's or the one below, and converts back to RGB. Worked out
+// exactly, the result of a channel is a fraction: with the lightness sum L = max + min of l,
+// the saturation St = Sn / Sd of t (Sn = max - min, Sd = min(max + min, 510 - max - min)),
+// the top and bottom of the result are, over the denominator 2 Sd,
+//   Q = L (Sd + Sn)              (L < 255)      or  L Sd + Sn (510 - L)   (otherwise),
+//   P = 2 L Sd - Q,
+// and each channel lies between them in the proportion of h's channel: (c - min) / (max -
+// min) of h (a grey h gives red the top, green and blue the bottom, as its hue is 0). So
+//   channel = (P Dh + (Q - P) (c - min)) / (2 Sd Dh),   Dh = max - min of h,
+// rounded to nearest. Numerator and denominator stay below 2^26. The floating-point
+// conversion the modes are defined by is off this fraction by far less than the distance of
+// any fraction of this denominator from a rounding boundary, so both round alike, except at
+// exact halves, where the floating-point rounding error decides: those pixels (rare) go
+// through BlendPixel itself.
+constexpr int kHslBlock = 512;
+
+struct THslBlock {
+    alignas(32) std::uint32_t Layer[kHslBlock];  // the layer's pixels as words 0x00RRGGBB
+    alignas(32) std::uint32_t Out[kHslBlock];    // blend results 0x00RRGGBB
+    alignas(32) std::int32_t Tie[kHslBlock];     // 1 where a channel is (near) a half
+};
+
+// The blend results of n (at most kHslBlock) layer pixels over dst into block.Out, but for
+// the ones near a half, which it marks in block.Tie (returning whether there are any).
+// hueFromLayer etc. pick which pixel gives the hue, the saturation and the lightness.
+#if LUMIVRA_BLEND_CLONES
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool HslBlock(THslBlock& block, const std::uint32_t* __restrict dst, int n, bool hueFromLayer, bool satFromLayer,
+              bool lightFromLayer) {
+    const std::uint32_t* h = hueFromLayer ? block.Layer : dst;
+    const std::uint32_t* t = satFromLayer ? block.Layer : dst;
+    const std::uint32_t* l = lightFromLayer ? block.Layer : dst;
+    std::int32_t* __restrict tie = block.Tie;
+    std::uint32_t* __restrict out = block.Out;
+    std::int32_t anyTie = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t h0 = std::int32_t(h[i] & 0xFF), h1 = std::int32_t((h[i] >> 8) & 0xFF), h2 = std::int32_t((h[i] >> 16) & 0xFF);
+        const std::int32_t t0 = std::int32_t(t[i] & 0xFF), t1 = std::int32_t((t[i] >> 8) & 0xFF), t2 = std::int32_t((t[i] >> 16) & 0xFF);
+        const std::int32_t l0 = std::int32_t(l[i] & 0xFF), l1 = std::int32_t((l[i] >> 8) & 0xFF), l2 = std::int32_t((l[i] >> 16) & 0xFF);
+        const std::int32_t hMax = std::max(std::max(h0, h1), h2);
+        const std::int32_t hMin = std::min(std::min(h0, h1), h2);
+        const bool grey = hMax == hMin;
+        const std::int32_t dh = grey ? 1 : hMax - hMin;
+        const std::int32_t n0 = h0 - hMin, n1 = h1 - hMin, n2 = grey ? 1 : h2 - hMin;
+        const std::int32_t tMax = std::max(std::max(t0, t1), t2);
+        const std::int32_t tMin = std::min(std::min(t0, t1), t2);
+        const std::int32_t sn = tMax - tMin;
+        const std::int32_t sd = std::max(std::min(tMax + tMin, 510 - tMax - tMin), 1);
+        const std::int32_t lsum = std::max(std::max(l0, l1), l2) + std::min(std::min(l0, l1), l2);
+        // Q = A + B and P = A - B over 2 Sd, with A = L Sd and B = Sn min(L, 510 - L).
+        const std::int32_t big = lsum * sd, small = sn * std::min(lsum, 510 - lsum);
+        const std::int32_t m = 2 * sd * dh;
+        const std::int32_t base = (big - small) * dh, span = 2 * small;
+        const std::int32_t num0 = base + span * n0, num1 = base + span * n1, num2 = base + span * n2;
+        // Rounded to nearest by the integer part of value + 1/2 (positive), in single
+        // precision: its error (a few units of 2^-24 of at most 256) stays below 1e-4, so
+        // where the fraction lies further than 2e-4 from an integer the rounding is the exact
+        // fraction's. Closer ones (exact halves, and a few in a thousand that are merely near
+        // one) are marked.
+        const float rcp = 1.0f / float(m);
+        const float v0 = float(num0) * rcp + 0.5f, v1 = float(num1) * rcp + 0.5f, v2 = float(num2) * rcp + 0.5f;
+        const std::int32_t f0 = std::int32_t(v0), f1 = std::int32_t(v1), f2 = std::int32_t(v2);
+        const float g0 = v0 - float(f0), g1 = v1 - float(f1), g2 = v2 - float(f2);
+        const std::int32_t isTie = (g0 < 2e-4f) | (g0 > 1.0f - 2e-4f) | (g1 < 2e-4f) | (g1 > 1.0f - 2e-4f) |
+                                   (g2 < 2e-4f) | (g2 > 1.0f - 2e-4f);
+        tie[i] = isTie;
+        anyTie |= isTie;
+        const std::int32_t b0 = std::min(f0, 255), b1 = std::min(f1, 255), b2 = std::min(f2, 255);
+        out[i] = std::uint32_t(b0) | (std::uint32_t(b1) << 8) | (std::uint32_t(b2) << 16);
+    }
+    return anyTie != 0;
+}
+
+void BgrToWordsPlain(const std::uint8_t* src, std::uint32_t* words, int n) {
+    for (int i = 0; i < n; ++i, src += 3)
+        words[i] = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16);
+}
+
+#if LUMIVRA_BLEND_AVX2
+__attribute__((target("avx2"))) void BgrToWordsAvx2(const std::uint8_t* src, std::uint32_t* words, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i), LoadBgr8(src + 3 * std::size_t(i)));
+    BgrToWordsPlain(src + 3 * std::size_t(i), words + i, n - i);
+}
+#endif
+
+void BgrToWords(const std::uint8_t* src, std::uint32_t* words, int n) {
+#if LUMIVRA_BLEND_AVX2
+    if (HasAvx2()) return BgrToWordsAvx2(src, words, n);
+#endif
+    BgrToWordsPlain(src, words, n);
+}
+
+struct THslMemo {
+    std::uint64_t Key = 0;  // layer word, word below << 24, mode << 48, bit 63 set when used
+    std::uint32_t Result = 0;
+};
+constexpr std::size_t kHslMemoSize = 4096;
+thread_local THslMemo HslMemo[kHslMemoSize];
+
+void HslRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t* alpha, std::uint32_t* dst, int count) {
+    const bool hueFromLayer = mode == bmHue || mode == bmColor;
+    const bool satFromLayer = mode == bmSaturation || mode == bmColor;
+    const bool lightFromLayer = mode == bmLuminosity;
+    THslBlock block;
+    for (int start = 0; start < count; start += kHslBlock) {
+        const int n = std::min(kHslBlock, count - start);
+        const std::uint8_t* s = src + 3 * std::size_t(start);
+        std::uint32_t* d = dst + start;
+        BgrToWords(s, block.Layer, n);
+        if (HslBlock(block, d, n, hueFromLayer, satFromLayer, lightFromLayer)) {
+            // The pixels near a half go through the definition itself. Pictures repeat their
+            // colour pairs (flat areas, gradients, the same colour below), so the results are
+            // kept by pair in a small table of this thread's.
+            for (int i = 0; i < n; ++i) {
+                if (!block.Tie[i]) continue;
+                const std::uint64_t key = std::uint64_t(block.Layer[i]) | (std::uint64_t(d[i] & 0xFFFFFFu) << 24) |
+                                          (std::uint64_t(mode) << 48) | (std::uint64_t(1) << 63);
+                THslMemo& memo = HslMemo[(key ^ (key >> 17) ^ (key >> 31)) & (kHslMemoSize - 1)];
+                if (memo.Key != key) {
+                    const std::uint8_t below[3] = {std::uint8_t(d[i]), std::uint8_t(d[i] >> 8), std::uint8_t(d[i] >> 16)};
+                    std::uint8_t b[3];
+                    BlendPixel(mode, s + 3 * i, below, b);
+                    memo = {key, PutWord(0, b[0], b[1], b[2])};
+                }
+                block.Out[i] = memo.Result;
+            }
         }
-        dst[i] = w == 255 ? PutWord(dw, b[0], b[1], b[2]) : MixWord(dw, b[0], b[1], b[2], w);
+        MixRow(opacity, block.Out, alpha + start, d, n);
     }
 }
 
@@ -289,8 +503,10 @@ void BlendRow(int mode, int opacity, const std::uint8_t* src, const std::uint8_t
         NormalRow(opacity, src, alpha, dst, count);
     else if (mode <= bmStamp)
         TableRow(ModeTable(mode).data(), opacity, src, alpha, dst, count);
+    else if (mode <= bmBlue)
+        ChannelRow(mode, opacity, src, alpha, dst, count);
     else
-        PixelRow(mode, opacity, src, alpha, dst, count);
+        HslRow(mode, opacity, src, alpha, dst, count);
 }
 
 } // namespace lumivra
