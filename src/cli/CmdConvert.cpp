@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliDrawing.h"
+#include "cli/CliOptions.h"
 #include "core/io/MultiImageSave.h"
 #include "core/io/PictureFormats.h"
 #include "core/picture/Compositor.h"
@@ -12,14 +14,6 @@ namespace {
 
 using namespace lumivra;
 
-int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-        throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
-                               std::to_string(hi) + ", not \"" + text + "\"");
-    return v;
-}
 
 // "4,8,32": one icon depth per image.
 std::vector<int> ParseDepths(const std::string& text) {
@@ -75,15 +69,15 @@ int RunConvert(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--image") {
-            imageIndex = ParseInt(a, value(), 0, 1 << 30);
+            imageIndex = cli::ParseWhole(a, value(), 0, 1 << 30);
             imageGiven = true;
         } else if (a == "--all") {
             all = true;
         } else if (a == "--quality") {
-            o.JpegQuality = ParseInt(a, value(), 1, 100);
+            o.JpegQuality = cli::ParseWhole(a, value(), 1, 100);
             o.WebpQuality = o.JpegQuality;
         } else if (a == "--smoothing") {
-            o.JpegSmoothing = ParseInt(a, value(), 0, 100);
+            o.JpegSmoothing = cli::ParseWhole(a, value(), 0, 100);
         } else if (a == "--progressive") {
             o.JpegProgressive = true;
         } else if (a == "--optimize") {
@@ -91,31 +85,21 @@ int RunConvert(const std::vector<std::string>& args) {
             o.JpegOptimizeHuffman = true;
             o.GifOptimize = true;
         } else if (a == "--colorspace") {
-            const std::string& v = value();
-            if (v == "rgb") o.JpegColourSpace = TJpegColourSpace::RGB;
-            else if (v == "gray") o.JpegColourSpace = TJpegColourSpace::Grey;
-            else if (v == "ycbcr") o.JpegColourSpace = TJpegColourSpace::YCbCr;
-            else if (v == "cmyk") o.JpegColourSpace = TJpegColourSpace::CMYK;
-            else if (v == "ycbcrk") o.JpegColourSpace = TJpegColourSpace::YCbCrK;
-            else throw cli::EUsageError("--colorspace expects rgb, gray, ycbcr, cmyk or ycbcrk, not \"" + v + "\"");
+            o.JpegColourSpace = cli::ParseJpegColourSpace(value());
         } else if (a == "--colors") {
-            o.PngColours = o.GifColours = ParseInt(a, value(), 2, 256);
+            o.PngColours = o.GifColours = cli::ParseWhole(a, value(), 2, 256);
         } else if (a == "--filter") {
-            const std::string& v = value();
-            if (v == "none") o.PngFilter = TPngRowFilter::None;
-            else if (v == "sub") o.PngFilter = TPngRowFilter::Sub;
-            else if (v == "paeth") o.PngFilter = TPngRowFilter::Paeth;
-            else throw cli::EUsageError("--filter expects none, sub or paeth, not \"" + v + "\"");
+            o.PngFilter = cli::ParsePngRowFilter(value());
         } else if (a == "--compression") {
-            o.PngCompression = ParseInt(a, value(), 0, 9);
+            o.PngCompression = cli::ParseWhole(a, value(), 0, 9);
         } else if (a == "--interlace") {
             o.GifInterlaced = true;
         } else if (a == "--transparent") {
             o.GifTransparent = true;
         } else if (a == "--delay-ms") {
-            o.GifDelayMs = ParseInt(a, value(), 0, 655350);
+            o.GifDelayMs = cli::ParseWhole(a, value(), 0, 655350);
         } else if (a == "--depth") {
-            depth = ParseInt(a, value(), 1, 32);
+            depth = cli::ParseWhole(a, value(), 1, 32);
             if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
                 throw cli::EUsageError("--depth expects 1, 4, 8, 24 or 32");
         } else if (a == "--depths") {

@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "cli/CliCommand.h"
+#include "cli/CliDrawing.h"
 #include "core/engines/ZenthBrush.h"
 #include "core/engines/ZenthGradient.h"
 #include "core/io/PictureFormats.h"
@@ -76,21 +77,12 @@ struct TCliDocumentHost : TSilentDocumentHost {
     bool Confirm(const std::string&) override { return true; }
 };
 
-int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-        throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
-                               std::to_string(hi) + ", not \"" + text + "\"");
-    return int(v);
-}
 
 TPoint ParsePoint(const std::string& option, const std::string& text) {
     const auto comma = text.find(',');
     if (comma == std::string::npos) throw cli::EUsageError(option + " expects X,Y, not \"" + text + "\"");
-    return {ParseInt(option, text.substr(0, comma), -1000000, 1000000),
-            ParseInt(option, text.substr(comma + 1), -1000000, 1000000)};
+    return {cli::ParseWhole(option, text.substr(0, comma), -1000000, 1000000),
+            cli::ParseWhole(option, text.substr(comma + 1), -1000000, 1000000)};
 }
 
 // "RRGGBB" or "#RRGGBB".
@@ -195,11 +187,11 @@ int RunTool(const std::vector<std::string>& args) {
             host.ToolOptions.FixedWidth = p.X;
             host.ToolOptions.FixedHeight = p.Y;
         } else if (a == "--tolerance") {
-            host.ToolOptions.MagicWandTolerance = host.ToolOptions.FillTolerance = ParseInt(a, value(), 0, 255);
+            host.ToolOptions.MagicWandTolerance = host.ToolOptions.FillTolerance = cli::ParseWhole(a, value(), 0, 255);
         } else if (a == "--color") {
             host.Fore = ParseColour(a, value());
         } else if (a == "--alpha") {
-            host.Alpha = ParseInt(a, value(), 0, 255);
+            host.Alpha = cli::ParseWhole(a, value(), 0, 255);
         } else if (a == "--kind") {
             const std::string k = value();
             const char* kinds[] = {"linear", "radial", "angular"};
@@ -215,13 +207,13 @@ int RunTool(const std::vector<std::string>& args) {
             if (brush.Mode != "Color" && brush.Mode != "Gradient" && brush.Mode != "Blur" && brush.Mode != "Sharpen")
                 throw cli::EUsageError("--mode is Color, Gradient, Blur or Sharpen, not \"" + brush.Mode + "\"");
         } else if (a == "--size") {
-            brush.Width = brush.Height = ParseInt(a, value(), 1, 200);
+            brush.Width = brush.Height = cli::ParseWhole(a, value(), 1, 200);
         } else if (a == "--opacity") {
-            brush.Opacity = std::uint8_t(ParseInt(a, value(), 1, 255));
+            brush.Opacity = std::uint8_t(cli::ParseWhole(a, value(), 1, 255));
         } else if (a == "--jitter") {
-            brush.Jitter = std::uint8_t(ParseInt(a, value(), 0, 20));
+            brush.Jitter = std::uint8_t(cli::ParseWhole(a, value(), 0, 20));
         } else if (a == "--spacing") {
-            brush.Spacing = ParseInt(a, value(), 1, 20);
+            brush.Spacing = cli::ParseWhole(a, value(), 1, 20);
         } else if (a.size() > 1 && a[0] == '-' && !LooksLikePoint(a)) {
             throw cli::EUsageError("unknown option " + a);
         } else {

@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliDrawing.h"
+#include "cli/CliOptions.h"
 #include "core/io/PictureFormats.h"
 #include "core/io/WebSave.h"
 
@@ -17,18 +19,10 @@ using namespace lumivra;
 
 constexpr int kGaugeWidth = 81;  // the window's gauge, in pixels
 
-int ParseInt(const std::string& option, const std::string& text, int lo, int hi) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
-        throw cli::EUsageError(option + " expects a whole number from " + std::to_string(lo) + " to " +
-                               std::to_string(hi) + ", not \"" + text + "\"");
-    return v;
-}
 
 // The index of a colour count in the window's list (2, 4, ..., 256).
 int ColourIndex(const std::string& text) {
-    const int n = ParseInt("--colors", text, 2, 256);
+    const int n = cli::ParseWhole("--colors", text, 2, 256);
     for (int i = 0; i < 8; ++i)
         if (WebColourCount(i) == n) return i;
     throw cli::EUsageError("--colors expects 2, 4, 8, 16, 32, 64, 128 or 256, not \"" + text + "\"");
@@ -66,32 +60,22 @@ int RunWebSave(const std::vector<std::string>& args) {
             else throw cli::EUsageError("--format expects gif, jpeg or png, not \"" + v + "\"");
             formatGiven = true;
         } else if (a == "--quality") {
-            s.JpegQuality = ParseInt(a, value(), 1, 100);
+            s.JpegQuality = cli::ParseWhole(a, value(), 1, 100);
         } else if (a == "--smoothing") {
-            s.JpegSmoothing = ParseInt(a, value(), 0, 100);
+            s.JpegSmoothing = cli::ParseWhole(a, value(), 0, 100);
         } else if (a == "--progressive") {
             s.JpegProgressive = true;
         } else if (a == "--optimize") {
             s.JpegHuffman = true;
         } else if (a == "--colorspace") {
-            const std::string& v = value();
-            if (v == "rgb") s.JpegColourSpace = TJpegColourSpace::RGB;
-            else if (v == "gray") s.JpegColourSpace = TJpegColourSpace::Grey;
-            else if (v == "ycbcr") s.JpegColourSpace = TJpegColourSpace::YCbCr;
-            else if (v == "cmyk") s.JpegColourSpace = TJpegColourSpace::CMYK;
-            else if (v == "ycbcrk") s.JpegColourSpace = TJpegColourSpace::YCbCrK;
-            else throw cli::EUsageError("--colorspace expects rgb, gray, ycbcr, cmyk or ycbcrk, not \"" + v + "\"");
+            s.JpegColourSpace = cli::ParseJpegColourSpace(value());
         } else if (a == "--colors") {
             s.GifColoursIndex = s.PngColoursIndex = ColourIndex(value());
             s.Png8 = true;
         } else if (a == "--filter") {
-            const std::string& v = value();
-            if (v == "none") s.PngFilter = TPngRowFilter::None;
-            else if (v == "sub") s.PngFilter = TPngRowFilter::Sub;
-            else if (v == "paeth") s.PngFilter = TPngRowFilter::Paeth;
-            else throw cli::EUsageError("--filter expects none, sub or paeth, not \"" + v + "\"");
+            s.PngFilter = cli::ParsePngRowFilter(value());
         } else if (a == "--compression") {
-            s.PngCompression = ParseInt(a, value(), 0, 9);
+            s.PngCompression = cli::ParseWhole(a, value(), 0, 9);
         } else if (a == "--alpha") {
             s.PngAlpha = true;
         } else if (a == "--interlace") {
@@ -99,7 +83,7 @@ int RunWebSave(const std::vector<std::string>& args) {
         } else if (a == "--transparent") {
             s.GifTransparent = true;
         } else if (a == "--limit") {
-            s.LimitKb = ParseInt(a, value(), 1, 1 << 20);
+            s.LimitKb = cli::ParseWhole(a, value(), 1, 1 << 20);
         } else if (a.rfind("--", 0) == 0) {
             throw cli::EUsageError("unknown option " + a);
         } else {
