@@ -9,37 +9,14 @@
 
 namespace lumivra {
 
-void TGradientTool::InvalidatePreview(TToolContext& c) const { c.InvalidateLayerArea(AreaAround(FStart, FCurrent, 1)); }
-
-void TGradientTool::Press(TToolContext& c, const TToolEvent& e) {
-    if (FDragging) InvalidatePreview(c);
-    c.Doc.RecordAction("Gradient", false);
-    TToolOptions& o = c.Options();
-    o.StrokeInProgress = true;
-    o.StartPoint = e.Pos;
-    FStart = FCurrent = e.Pos;
-    FDragging = true;
-    InvalidatePreview(c);
-}
-
-void TGradientTool::Move(TToolContext& c, const TToolEvent& e) {
-    if (!FDragging) return;
-    InvalidatePreview(c);
-    FCurrent = e.Pos;
-    InvalidatePreview(c);
-}
-
-void TGradientTool::Release(TToolContext& c, const TToolEvent& e) {
-    if (!FDragging) return;
-    InvalidatePreview(c);
-    FDragging = false;
+void TGradientTool::Apply(TToolContext& c, TPoint from, TPoint to) {
     TPicSheet& doc = c.Doc;
     const TZenthGradient fallback;  // a host without a gradient of its own paints the default one
     const TZenthGradient* gradient = c.Host.Gradient() ? c.Host.Gradient() : &fallback;
     const auto kind = TGradientKind(std::clamp(c.Options().GradientKind, 0, 2));
     const int alpha = c.Host.PaintAlpha();
     TLayer& layer = doc.Pic.CurrentLayer();
-    c.Host.RunWithProgress([&] { DrawGradient(layer.Bitmap, *gradient, kind, FStart, e.Pos, alpha); });
+    c.Host.RunWithProgress([&] { DrawGradient(layer.Bitmap, *gradient, kind, from, to, alpha); });
     // Puts back the outside of the selection from the entry the press recorded, and reports
     // the layer as changed; without a selection the report is ours.
     if (doc.Pic.HasSelection())
@@ -47,12 +24,6 @@ void TGradientTool::Release(TToolContext& c, const TToolEvent& e) {
     else
         LayerAreaChanged(doc, {0, 0, layer.Width(), layer.Height()});
     c.Options().StrokeInProgress = false;
-}
-
-bool TGradientTool::Deactivate(TToolContext& c) {
-    if (FDragging) InvalidatePreview(c);
-    FDragging = false;
-    return true;
 }
 
 void TGradientTool::DrawOverlay(TToolContext& c, TOverlayCanvas& canvas) { DrawPreviewLine(c, canvas, FStart, FCurrent, 0); }

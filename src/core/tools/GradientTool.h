@@ -3,24 +3,17 @@
 // inverted; the release fills the whole current layer with the main window's gradient from
 // the press to the release point, in the kind chosen on the options bar (linear, radial,
 // angular), with its progress shown, and puts back every pixel outside the selection.
-#include "core/tools/Tool.h"
+#include "core/tools/LineTool.h"
 
 namespace lumivra {
 
-class TGradientTool : public ITool {
+class TGradientTool : public TLineDragTool {
 public:
-    void Press(TToolContext& c, const TToolEvent& e) override;
-    void Move(TToolContext& c, const TToolEvent& e) override;
-    void Release(TToolContext& c, const TToolEvent& e) override;
-    bool Deactivate(TToolContext& c) override;
-    bool HasOverlay() const override { return FDragging; }
+    TGradientTool() : TLineDragTool("Gradient") {}
     void DrawOverlay(TToolContext& c, TOverlayCanvas& canvas) override;
-    bool Dragging() const { return FDragging; }
 
-private:
-    void InvalidatePreview(TToolContext& c) const;
-    bool FDragging = false;
-    TPoint FStart, FCurrent;
+protected:
+    void Apply(TToolContext& c, TPoint from, TPoint to) override;
 };
 
 } // namespace lumivra

@@ -15,11 +15,11 @@ void DrawPreviewLine(TToolContext& c, TOverlayCanvas& canvas, TPoint a, TPoint b
     canvas.PenMode = TPenMode::Copy;
 }
 
-void TLineTool::InvalidatePreview(TToolContext& c) const { c.InvalidateLayerArea(AreaAround(FStart, FCurrent, 1)); }
+void TLineDragTool::InvalidatePreview(TToolContext& c) const { c.InvalidateLayerArea(AreaAround(FStart, FCurrent, 1)); }
 
-void TLineTool::Press(TToolContext& c, const TToolEvent& e) {
+void TLineDragTool::Press(TToolContext& c, const TToolEvent& e) {
     if (FDragging) InvalidatePreview(c);
-    c.Doc.RecordAction("Line", false);
+    c.Doc.RecordAction(FHistoryName, false);
     TToolOptions& o = c.Options();
     o.StrokeInProgress = true;
     o.StartPoint = e.Pos;
@@ -28,28 +28,31 @@ void TLineTool::Press(TToolContext& c, const TToolEvent& e) {
     InvalidatePreview(c);
 }
 
-void TLineTool::Move(TToolContext& c, const TToolEvent& e) {
+void TLineDragTool::Move(TToolContext& c, const TToolEvent& e) {
     if (!FDragging) return;
     InvalidatePreview(c);
     FCurrent = e.Pos;
     InvalidatePreview(c);
 }
 
-void TLineTool::Release(TToolContext& c, const TToolEvent& e) {
+void TLineDragTool::Release(TToolContext& c, const TToolEvent& e) {
     if (!FDragging) return;
     InvalidatePreview(c);
     FDragging = false;
-    c.Options().StrokeInProgress = false;
-    TPaintArea area(c.Doc, AreaAround(FStart, e.Pos, 0));
-    DrawLayerLine(c.Doc.Pic.CurrentLayer().Bitmap, FStart, e.Pos, c.Host.Forecolor(), c.Host.PaintAlpha());
-    area.Finish();
+    Apply(c, FStart, e.Pos);
 }
 
-bool TLineTool::Deactivate(TToolContext& c) {
-    // A drag cut short by a change of tool draws nothing (its entry holds the picture as it is).
+bool TLineDragTool::Deactivate(TToolContext& c) {
     if (FDragging) InvalidatePreview(c);
     FDragging = false;
     return true;
+}
+
+void TLineTool::Apply(TToolContext& c, TPoint from, TPoint to) {
+    c.Options().StrokeInProgress = false;
+    TPaintArea area(c.Doc, AreaAround(from, to, 0));
+    DrawLayerLine(c.Doc.Pic.CurrentLayer().Bitmap, from, to, c.Host.Forecolor(), c.Host.PaintAlpha());
+    area.Finish();
 }
 
 void TLineTool::DrawOverlay(TToolContext& c, TOverlayCanvas& canvas) {
