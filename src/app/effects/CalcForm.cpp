@@ -136,11 +136,8 @@ void TCalcForm::OkClick() {
 void TCalcForm::ExportChannel(int k) {
     if (FChannels.Width() == 0) return;
     const QString proposed = QString::fromUtf8(kChannelNames[k]) + QStringLiteral(".png");
-    const QString name = TPrompt::SaveFile(QStringLiteral("Save As"), proposed, TMainForm::SaveFilter());
+    const QString name = TPrompt::SaveFileAsking(QStringLiteral("Save As"), proposed, TMainForm::SaveFilter());
     if (name.isEmpty()) return;
-    if (QFileInfo::exists(name) &&
-        !TPrompt::Ask(QStringLiteral("File:%1 already exists. Save it anyway?").arg(name)))
-        return;
     RunCommand([&] {
         WritePicture(name.toStdString(), SingleImage(ChannelPicture(FChannels.Channel[std::size_t(k)])));
     });

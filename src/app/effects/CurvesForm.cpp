@@ -273,12 +273,8 @@ void TCEForm::LoadClick() {
 }
 
 void TCEForm::SaveClick() {
-    QString name = TPrompt::SaveFile(QStringLiteral("Save As"), CurvesFolder(), kCurveFilter);
+    const QString name = TPrompt::SaveFileAsking(QStringLiteral("Save As"), CurvesFolder(), kCurveFilter, QStringLiteral(".crv"));
     if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".crv");
-    if (QFileInfo::exists(name) &&
-        !TPrompt::Ask(QStringLiteral("File:%1 already exists. Save it anyway?").arg(name)))
-        return;
     RunCommand([&] { FCurve.SaveToFile(name.toStdString()); });
 }
 

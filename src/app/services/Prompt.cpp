@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <new>
@@ -78,6 +79,15 @@ QString TPrompt::SaveFile(const QString& title, const QString& proposed, const Q
     // The overwrite question is the program's own, asked after the dialog.
     return QFileDialog::getSaveFileName(GParent, title, proposed, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+QString TPrompt::SaveFileAsking(const QString& title, const QString& proposed, const QString& filter,
+                                const QString& defaultSuffix) {
+    QString name = SaveFile(title, proposed, filter);
+    if (name.isEmpty()) return {};
+    if (!defaultSuffix.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += defaultSuffix;
+    if (QFileInfo::exists(name) && !Ask(QStringLiteral("File:%1 already exists. Save it anyway?").arg(name))) return {};
+    return name;
 }
 
 int TPrompt::Exec(QDialog& dialog) {

@@ -55,6 +55,11 @@ public:
     static void Error(const std::exception& e);
     static QString OpenFile(const QString& title, const QString& folder, const QString& filter);
     static QString SaveFile(const QString& title, const QString& proposed, const QString& filter);
+    // The save dialog, then: defaultSuffix (".crv", with its dot) added to a name without
+    // one, and "File:<name> already exists. Save it anyway?" asked for an existing file.
+    // Empty when the dialog was cancelled or the question answered No.
+    static QString SaveFileAsking(const QString& title, const QString& proposed, const QString& filter,
+                                  const QString& defaultSuffix = {});
     static int Exec(QDialog& dialog);
 };
 

@@ -354,11 +354,9 @@ void TGrEditForm::LoadClick() {
 }
 
 void TGrEditForm::SaveClick() {
-    QString name = TPrompt::SaveFile(QStringLiteral("Save As"), GradientPresetsFolder(), kGrdFilter);
+    const QString name =
+        TPrompt::SaveFileAsking(QStringLiteral("Save As"), GradientPresetsFolder(), kGrdFilter, QStringLiteral(".grd"));
     if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".grd");
-    if (QFileInfo::exists(name) && !TPrompt::Ask(QStringLiteral("File:%1 already exists. Save it anyway?").arg(name)))
-        return;
     if (!RunCommand([&] { FGradient.Save(name.toStdString()); })) return;
     // A gradient saved among the presets joins the thumbnails at once.
     if (QFileInfo(name).absolutePath() == QFileInfo(GradientPresetsFolder()).absolutePath()) {
