@@ -11,13 +11,104 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/io/Codecs.h"
 
 namespace lumivra::io {
+
+namespace {
+
+// FFmpeg's libraries (and the hundred libraries of codecs they bring) are loaded the first
+// time a video is read, not with the program: every start of the editor and of the command
+// line tool would otherwise spend its time mapping and linking them.
+#define LUMIVRA_FFMPEG_FUNCTIONS(X) \
+    X(av_log_set_level) \
+    X(av_malloc) \
+    X(av_free) \
+    X(av_freep) \
+    X(av_strdup) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_unref) \
+    X(av_guess_frame_rate) \
+    X(av_find_best_stream) \
+    X(av_read_frame) \
+    X(avio_alloc_context) \
+    X(avio_context_free) \
+    X(avformat_alloc_context) \
+    X(avformat_open_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_close_input) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_open2) \
+    X(avcodec_free_context) \
+    X(avcodec_send_packet) \
+    X(avcodec_receive_frame) \
+    X(sws_getCachedContext) \
+    X(sws_scale) \
+    X(sws_freeContext)
+
+struct TFfmpeg {
+#define LUMIVRA_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+    LUMIVRA_FFMPEG_FUNCTIONS(LUMIVRA_FFMPEG_POINTER)
+#undef LUMIVRA_FFMPEG_POINTER
+    std::string Error;  // why the libraries could not be loaded; empty when they were
+};
+
+std::string SharedName(const char* base, int major) { return std::string(base) + ".so." + std::to_string(major); }
+
+TFfmpeg LoadFfmpeg() {
+    TFfmpeg f;
+    // The versions the program was built against: their ABI is the one the headers describe.
+    const std::string names[] = {SharedName("libavutil", LIBAVUTIL_VERSION_MAJOR),
+                                 SharedName("libavcodec", LIBAVCODEC_VERSION_MAJOR),
+                                 SharedName("libavformat", LIBAVFORMAT_VERSION_MAJOR),
+                                 SharedName("libswscale", LIBSWSCALE_VERSION_MAJOR)};
+    std::vector<void*> handles;
+    for (const std::string& name : names) {
+        void* h = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char* why = ::dlerror();
+            f.Error = "video files cannot be read: " + (why ? std::string(why) : name + " cannot be loaded");
+            return f;
+        }
+        handles.push_back(h);  // kept for the rest of the process
+    }
+    auto find = [&](const char* symbol) -> void* {
+        for (void* h : handles)
+            if (void* p = ::dlsym(h, symbol)) return p;
+        return nullptr;
+    };
+#define LUMIVRA_FFMPEG_LOAD(name)                                                             \
+    f.name = reinterpret_cast<decltype(&::name)>(find(#name));                                \
+    if (!f.name) {                                                                            \
+        f.Error = std::string("video files cannot be read: FFmpeg's libraries lack " #name); \
+        return f;                                                                             \
+    }
+    LUMIVRA_FFMPEG_FUNCTIONS(LUMIVRA_FFMPEG_LOAD)
+#undef LUMIVRA_FFMPEG_LOAD
+    return f;
+}
+
+// The loaded functions; throws when FFmpeg is not there (the file gets that message).
+const TFfmpeg& Ff() {
+    static const TFfmpeg f = LoadFfmpeg();
+    if (!f.Error.empty()) throw EDecodeError(f.Error);
+    return f;
+}
+
+} // namespace
 
 namespace {
 
@@ -77,37 +168,37 @@ public:
 
 private:
     void Open() {
-        av_log_set_level(AV_LOG_QUIET);
+        Ff().av_log_set_level(AV_LOG_QUIET);
         constexpr int kBuffer = 1 << 16;
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
+        auto* buffer = static_cast<std::uint8_t*>(Ff().av_malloc(kBuffer));
         if (!buffer) throw std::bad_alloc();
-        FIo = avio_alloc_context(buffer, kBuffer, 0, &FMemory, &MemRead, nullptr, &MemSeek);
+        FIo = Ff().avio_alloc_context(buffer, kBuffer, 0, &FMemory, &MemRead, nullptr, &MemSeek);
         if (!FIo) {
-            av_free(buffer);
+            Ff().av_free(buffer);
             throw std::bad_alloc();
         }
-        FFormat = avformat_alloc_context();
+        FFormat = Ff().avformat_alloc_context();
         if (!FFormat) throw std::bad_alloc();
         FFormat->pb = FIo;
         FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
         // Only the containers the video extensions name (AVI, MPEG program and transport
         // streams, raw MPEG video, ASF/WMV): FFmpeg would otherwise probe any of its hundreds
         // of demuxers, GIF and image sequences among them, for bytes from outside.
-        FFormat->format_whitelist = av_strdup("avi,mpeg,mpegts,mpegvideo,asf");
+        FFormat->format_whitelist = Ff().av_strdup("avi,mpeg,mpegts,mpegvideo,asf");
         if (!FFormat->format_whitelist) throw std::bad_alloc();
-        if (avformat_open_input(&FFormat, nullptr, nullptr, nullptr) < 0) {
+        if (Ff().avformat_open_input(&FFormat, nullptr, nullptr, nullptr) < 0) {
             FFormat = nullptr;  // freed by avformat_open_input on failure
             throw EDecodeError("not a video file (FFmpeg does not recognise it)");
         }
-        if (avformat_find_stream_info(FFormat, nullptr) < 0) throw EDecodeError("damaged video file (stream information)");
-        FStream = av_find_best_stream(FFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &FCodec, 0);
+        if (Ff().avformat_find_stream_info(FFormat, nullptr) < 0) throw EDecodeError("damaged video file (stream information)");
+        FStream = Ff().av_find_best_stream(FFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &FCodec, 0);
         if (FStream < 0 || !FCodec) throw EDecodeError("the file holds no video FFmpeg can decode");
     }
     void Release() {
-        if (FFormat) avformat_close_input(&FFormat);
+        if (FFormat) Ff().avformat_close_input(&FFormat);
         if (FIo) {
-            av_freep(&FIo->buffer);
-            avio_context_free(&FIo);
+            Ff().av_freep(&FIo->buffer);
+            Ff().avio_context_free(&FIo);
         }
     }
 
@@ -119,20 +210,20 @@ private:
 };
 
 struct TPacket {
-    AVPacket* P = av_packet_alloc();
-    ~TPacket() { av_packet_free(&P); }
+    AVPacket* P = Ff().av_packet_alloc();
+    ~TPacket() { Ff().av_packet_free(&P); }
 };
 struct TFrame {
-    AVFrame* F = av_frame_alloc();
-    ~TFrame() { av_frame_free(&F); }
+    AVFrame* F = Ff().av_frame_alloc();
+    ~TFrame() { Ff().av_frame_free(&F); }
 };
 struct TCodecContext {
     AVCodecContext* C = nullptr;
-    ~TCodecContext() { avcodec_free_context(&C); }
+    ~TCodecContext() { Ff().avcodec_free_context(&C); }
 };
 struct TScaler {
     SwsContext* S = nullptr;
-    ~TScaler() { sws_freeContext(S); }
+    ~TScaler() { Ff().sws_freeContext(S); }
 };
 
 } // namespace
@@ -144,9 +235,9 @@ TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size) {
         TVideoInput input(data, size);
         TPacket packet;
         if (!packet.P) throw std::bad_alloc();
-        while (av_read_frame(input.Format(), packet.P) >= 0) {
+        while (Ff().av_read_frame(input.Format(), packet.P) >= 0) {
             if (packet.P->stream_index == input.StreamIndex()) ++total;
-            av_packet_unref(packet.P);
+            Ff().av_packet_unref(packet.P);
             if (total > kMaxPackets) throw EDecodeError("damaged video file (too many frames)");
         }
     }
@@ -160,19 +251,19 @@ TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size) {
     for (int i = 0; i < taken; ++i) budget.Take(w, h);
 
     TCodecContext codec;
-    codec.C = avcodec_alloc_context3(input.Codec());
+    codec.C = Ff().avcodec_alloc_context3(input.Codec());
     if (!codec.C) throw std::bad_alloc();
-    if (avcodec_parameters_to_context(codec.C, stream->codecpar) < 0) throw EDecodeError("damaged video file (codec parameters)");
+    if (Ff().avcodec_parameters_to_context(codec.C, stream->codecpar) < 0) throw EDecodeError("damaged video file (codec parameters)");
     codec.C->thread_count = 1;
     // Frames far larger than the stream says are refused (decoders round sizes up to their
     // block size and check their scratch buffers against the same limit: allow for that).
     codec.C->max_pixels = (std::int64_t(w) + 64) * (std::int64_t(h) + 64) * 16 + (std::int64_t(1) << 20);
-    if (avcodec_open2(codec.C, input.Codec(), nullptr) < 0) throw EDecodeError("the video's codec cannot be opened");
+    if (Ff().avcodec_open2(codec.C, input.Codec(), nullptr) < 0) throw EDecodeError("the video's codec cannot be opened");
 
     // The frames taken: i * total / taken for i = 0 .. taken - 1.
     std::vector<std::int64_t> wanted(static_cast<std::size_t>(taken));
     for (int i = 0; i < taken; ++i) wanted[std::size_t(i)] = std::int64_t(i) * total / taken;
-    AVRational rate = av_guess_frame_rate(input.Format(), stream, nullptr);
+    AVRational rate = Ff().av_guess_frame_rate(input.Format(), stream, nullptr);
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
     const int delay = int(std::lround(1000.0 / fps * double(total) / double(taken)));
 
@@ -186,32 +277,32 @@ TDecoded DecodeVideo(const std::uint8_t* data, std::size_t size) {
     if (!packet.P || !frame.F) throw std::bad_alloc();
     auto takeFrames = [&]() {
         for (;;) {
-            const int rc = avcodec_receive_frame(codec.C, frame.F);
+            const int rc = Ff().avcodec_receive_frame(codec.C, frame.F);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) return;  // a damaged frame is skipped
             if (next < wanted.size() && index >= wanted[next]) {
                 ++next;
                 TPictureImage image;
                 image.Bitmap.SetSize(w, h);
-                scaler.S = sws_getCachedContext(scaler.S, frame.F->width, frame.F->height, AVPixelFormat(frame.F->format), w, h,
+                scaler.S = Ff().sws_getCachedContext(scaler.S, frame.F->width, frame.F->height, AVPixelFormat(frame.F->format), w, h,
                                                 AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
                 if (!scaler.S) throw EDecodeError("the video's frames cannot be converted");
                 std::uint8_t* dst[4] = {image.Bitmap.Colour.Data(), nullptr, nullptr, nullptr};
                 int dstStride[4] = {w * 3, 0, 0, 0};
-                sws_scale(scaler.S, frame.F->data, frame.F->linesize, 0, frame.F->height, dst, dstStride);
+                Ff().sws_scale(scaler.S, frame.F->data, frame.F->linesize, 0, frame.F->height, dst, dstStride);
                 image.DelayMs = std::max(1, delay);
                 out.Images.push_back(std::move(image));
             }
             ++index;
-            av_frame_unref(frame.F);
+            Ff().av_frame_unref(frame.F);
         }
     };
-    while (next < wanted.size() && av_read_frame(input.Format(), packet.P) >= 0) {
-        if (packet.P->stream_index == input.StreamIndex() && avcodec_send_packet(codec.C, packet.P) >= 0) takeFrames();
-        av_packet_unref(packet.P);
+    while (next < wanted.size() && Ff().av_read_frame(input.Format(), packet.P) >= 0) {
+        if (packet.P->stream_index == input.StreamIndex() && Ff().avcodec_send_packet(codec.C, packet.P) >= 0) takeFrames();
+        Ff().av_packet_unref(packet.P);
     }
     if (next < wanted.size()) {
-        avcodec_send_packet(codec.C, nullptr);  // drain
+        Ff().avcodec_send_packet(codec.C, nullptr);  // drain
         takeFrames();
     }
     if (out.Images.empty()) throw EDecodeError("damaged video file (no frame could be decoded)");
