@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/io/Codecs.h"
+#include "core/pixels/ChannelOrder.h"
 #include "core/pixels/ThreadPool.h"
 
 namespace lumivra::io {
@@ -120,7 +121,7 @@ private:
             const std::uint8_t* a = FBitmap.Alpha.Row(y);
             for (int x = 0; x < w; ++x, c += 3, out += 4) out[0] = c[2], out[1] = c[1], out[2] = c[0], out[3] = a[x];
         } else {
-            for (int x = 0; x < w; ++x, c += 3, out += 3) out[0] = c[2], out[1] = c[1], out[2] = c[0];
+            SwapRedBlue(c, out, w);
         }
     }
 
@@ -345,8 +346,7 @@ private:
                     a[x] = raw[4 * x + 3];
                 }
             } else {
-                for (std::uint32_t x = 0; x < FW; ++x)
-                    dst[3 * x] = raw[3 * x + 2], dst[3 * x + 1] = raw[3 * x + 1], dst[3 * x + 2] = raw[3 * x];
+                SwapRedBlue(raw, dst, int(FW));
             }
         }
         return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/io/Codecs.h"
+#include "core/pixels/ChannelOrder.h"
 
 namespace lumivra::io {
 
@@ -177,9 +178,7 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
                     // The common case, 8-bit RGB(A) with straight alpha, in a tight loop.
                     const std::uint8_t* src = line.data();
                     if (spp == 3) {
-                        for (std::uint32_t x = 0; x < w; ++x, src += 3, dst += 3) {
-                            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
-                        }
+                        SwapRedBlue(src, dst, int(w));
                     } else {
                         for (std::uint32_t x = 0; x < w; ++x, src += spp, dst += 3) {
                             dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
