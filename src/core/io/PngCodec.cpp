@@ -56,6 +56,14 @@ void WriteToSink(png_structp png, png_bytep data, png_size_t length) {
 void FlushNothing(png_structp) {}
 
 
+// PNG's Paeth predictor: of the left (a), upper (b) and upper-left (c) bytes, the one nearest
+// to a + b - c, ties going to a, then b.
+inline int PaethPredictor(int a, int b, int c) {
+    const int p = b - c, q = a - c;
+    const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+    return (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+}
+
 // True-colour rows are filtered and deflated here rather than by libpng, in bands on the
 // shared thread pool, the way parallel gzip works: every band is compressed as raw deflate
 // data primed with the 32 KiB of filtered bytes before it (so matches reach back across the
@@ -149,11 +157,7 @@ private:
             }
             for (std::size_t i = 0; i < bpp; ++i) o[i] = std::uint8_t(raw[i] - prior[i]);
             for (std::size_t i = bpp; i < n; ++i) {
-                const int a = raw[i - bpp], b = prior[i], c = prior[i - bpp];
-                const int p = b - c, q = a - c;
-                const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-                const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-                o[i] = std::uint8_t(raw[i] - pred);
+                o[i] = std::uint8_t(raw[i] - PaethPredictor(raw[i - bpp], prior[i], prior[i - bpp]));
             }
             break;
         }
@@ -328,11 +332,7 @@ private:
                 } else {
                     for (std::size_t i = 0; i < bpp; ++i) raw[i] = std::uint8_t(in[i] + prior[i]);
                     for (std::size_t i = bpp; i < rb; ++i) {
-                        const int a = raw[i - bpp], b = prior[i], c = prior[i - bpp];
-                        const int p = b - c, q = a - c;
-                        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-                        const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-                        raw[i] = std::uint8_t(in[i] + pred);
+                        raw[i] = std::uint8_t(in[i] + PaethPredictor(raw[i - bpp], prior[i], prior[i - bpp]));
                     }
                 }
                 break;
